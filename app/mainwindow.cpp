@@ -233,6 +233,7 @@ MainWindow::MainWindow(QWidget* parent)
         [this]() { DropHeldPendantKeys(); });
     m_pPendantGrab->SetWanted(AppConfig::m_bKeyboardCtrlUsed);
     m_bIgnoreKeyRelease = false;
+    m_pFocusReturn = std::make_unique<CFocusReturn>(this);
 
     // Which pin backend drives the pins (the simulated bank on a PC).
     AddLogMsg(CPinStartup::Note(), MSG_INFO);
@@ -329,6 +330,7 @@ MainWindow::~MainWindow()
     // Pool tasks (status saves, slide-bar signals) may still report to
     // members that are about to go.
     QThreadPool::globalInstance()->waitForDone(2000);
+    m_pFocusReturn.reset();
     m_pPendantGrab.reset(); // gives the keyboard back
     delete m_pPollTimer;
     m_pPollTimer = nullptr;
@@ -354,6 +356,11 @@ CCncCamera* MainWindow::GetCamera()
 void MainWindow::SetKeyboardGrab(bool bGrab)
 {
     m_pPendantGrab->SetWanted(bGrab);
+}
+
+void MainWindow::LendKeyboard(bool bLend)
+{
+    m_pPendantGrab->SetLent(bLend);
 }
 
 // ===========================================================================

@@ -35,6 +35,7 @@
 #include "widgets/myrndbtn.h"
 #include "widgets/MyView.h"
 #include "app/cameracontrols.h"
+#include "app/focusreturn.h"
 #include "app/keyholdtracker.h"
 #include "app/latewindow.h"
 #include "app/pendantgrab.h"
@@ -74,6 +75,7 @@ public:
     int GetPendingKey() const override { return m_iPendingKey; }
     void SetIgnoreKeyRelease(bool bIgnore) override { m_bIgnoreKeyRelease = bIgnore; }
     void SetKeyboardGrab(bool bGrab) override;
+    void LendKeyboard(bool bLend) override;
     // The dialog or panel on top while one is open (the pendant then takes
     // no key but Enter), else null.
     QWidget* DialogOnTop() const { return m_pPendantGrab ? m_pPendantGrab->TopDialog() : nullptr; }
@@ -312,6 +314,8 @@ private:
     std::unique_ptr<CMessageLog> m_pLog;
     // The pendant's keyboard grab, let go while a file dialog is open.
     std::unique_ptr<CPendantGrab> m_pPendantGrab;
+    // Gives the focus back to the window under a window that closed.
+    std::unique_ptr<CFocusReturn> m_pFocusReturn;
     // A file dialog took the keys: the releases of keys held now go there,
     // so a keyboard jog ends and a pending long press is dropped.
     void DropHeldPendantKeys();

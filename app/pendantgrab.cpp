@@ -29,6 +29,12 @@ void CPendantGrab::SetWanted(bool bWanted)
     Apply();
 }
 
+void CPendantGrab::SetLent(bool bLent)
+{
+    m_bLent = bLent;
+    Apply();
+}
+
 QWidget* CPendantGrab::TopDialog() const
 {
     // A dialog window run modally blocks every other window: it is on top.
@@ -47,7 +53,7 @@ QWidget* CPendantGrab::TopDialog() const
 void CPendantGrab::Apply()
 {
     const bool bHeld = QWidget::keyboardGrabber() == m_pOwner;
-    const bool bHold = m_bWanted && m_lstFileDialogs.isEmpty();
+    const bool bHold = m_bWanted && !m_bLent && m_lstFileDialogs.isEmpty();
     if (bHold && !bHeld) {
         m_pOwner->grabKeyboard();
     } else if (!bHold && bHeld) {
@@ -103,13 +109,16 @@ bool CPendantGrab::eventFilter(QObject* pWatched, QEvent* pEvent)
 bool CPendantGrab::PassEscape(QObject* pWatched, QEvent* pEvent)
 {
     auto* pKey = static_cast<QKeyEvent*>(pEvent);
-    if (pKey->key() != Qt::Key_Escape || !pWatched->isWidgetType() || m_bPassing)
+    if (pKey->key() != Qt::Key_Escape || !pWatched->isWidgetType() || pEvent == m_pPassing)
         return false;
-    // The release of an Escape that closed a dialog comes after it: it is
-    // that dialog's too.
-    if (pEvent->type() == QEvent::KeyRelease && m_bEscapeGone) {
-        m_bEscapeGone = pKey->isAutoRepeat();
-        return true;
+    // The repeats and the release of an Escape that closed a dialog come
+    // after it: they are that dialog's too, and close nothing under it.
+    if (m_bEscapeGone) {
+        if (pKey->isAutoRepeat())
+            return true;
+        m_bEscapeGone = false;
+        if (pEvent->type() == QEvent::KeyRelease)
+            return true;
     }
     // A list that drops down is above every dialog; a dialog's own keys are
     // left alone, and with no dialog open Escape is nobody's.
@@ -123,11 +132,14 @@ bool CPendantGrab::PassEscape(QObject* pWatched, QEvent* pEvent)
     if (!pTop)
         return false;
     // The dialog takes Escape as its own Cancel (a question as its escape
-    // button, a list as closing it).
-    m_bPassing = true;
+    // button, a list as closing it). Its Cancel may ask a question and wait
+    // for the answer in here: the rest of this Escape is already the
+    // dialog's, and the next one goes to the question.
     QKeyEvent escape(pKey->type(), pKey->key(), pKey->modifiers(), pKey->text(), pKey->isAutoRepeat());
-    QCoreApplication::sendEvent(pTop, &escape);
-    m_bPassing = false;
+    QEvent* const pOuter = m_pPassing;
+    m_pPassing = &escape;
     m_bEscapeGone = pEvent->type() == QEvent::KeyPress;
+    QCoreApplication::sendEvent(pTop, &escape);
+    m_pPassing = pOuter;
     return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The keyboard pendant's grab. While keyboard control is on, the main window
 // holds the keyboard so that the pendant's keys reach it whatever widget has
-// the focus. A file dialog needs the keys itself (a new name is typed), so
-// while one is open the grab is let go: the keys reach the dialog, and only
-// the keypad Enter, the pendant's emergency stop, still goes to the main
-// window. When the last file dialog closes the grab is taken again.
+// the focus. A file dialog needs the keys itself (a new name is typed), and
+// so does a panel with a text field of its own (the text of the shape
+// designer), which borrows the keyboard: while one is open the grab is let
+// go, the keys reach the dialog or the text, and only the keypad Enter, the
+// pendant's emergency stop, still goes to the main window. When the last
+// file dialog closes, or the panel gives the keyboard back, the grab is
+// taken again.
 //
 // Escape never moves the machine: while a dialog is open (a question, a
 // keypad, a settings dialog, a panel of the shape designer), Escape goes to
@@ -30,11 +33,15 @@ public:
     CPendantGrab(QWidget* pOwner, std::function<void(QEvent*)> onEnter, std::function<void()> onRelease);
     ~CPendantGrab() override;
 
-    // Whether the pendant wants the keyboard (keyboard control on and no
-    // panel that takes the keys itself). Takes or lets go the grab at once,
-    // unless a file dialog is open: it is then taken when the dialog closes.
+    // Whether the pendant wants the keyboard (keyboard control on). Takes or
+    // lets go the grab at once, unless a file dialog is open or the keyboard
+    // is lent: it is then taken when the dialog closes or the keyboard comes
+    // back.
     void SetWanted(bool bWanted);
     bool IsWanted() const { return m_bWanted; }
+    // A panel that takes typed text borrows the keyboard (true) and gives it
+    // back (false). Lent, it is let go as for a file dialog.
+    void SetLent(bool bLent);
     // File dialogs on show.
     int OpenFileDialogs() const { return int(m_lstFileDialogs.size()); }
     // The dialog on top: the modal dialog window, else the panel run
@@ -46,7 +53,8 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    // Holds the grab exactly while it is wanted and no file dialog is open.
+    // Holds the grab exactly while it is wanted, not lent and no file dialog
+    // is open.
     void Apply();
     // Escape that reaches a widget outside the dialog on top (the owner,
     // through the grab, or a control behind a panel) goes to that dialog.
@@ -56,8 +64,13 @@ private:
     std::function<void(QEvent*)> m_OnEnter;
     std::function<void()> m_OnRelease;
     bool m_bWanted = false;
-    bool m_bPassing = false;    // an Escape is on its way to the dialog on top
-    bool m_bEscapeGone = false; // an Escape pressed went to a dialog: its release too
+    bool m_bLent = false;
+    // The Escape handed to the dialog on top, on its way through the dialog
+    // and the widgets it goes on to: not handed on again. A question the
+    // dialog asks meanwhile takes the next Escape, a new event.
+    QEvent* m_pPassing = nullptr;
+    // An Escape pressed went to a dialog: its repeats and its release too.
+    bool m_bEscapeGone = false;
     QSet<QObject*> m_lstFileDialogs;
     QList<QPointer<QWidget>> m_lstPanels; // dialogs inside windows, in the order last shown
 };

@@ -529,14 +529,12 @@ void CDlgShapes::RunKeyboardEditor(QDialog* pPanel, const std::function<void()>&
 {
     CMainServices* pSvc = Services();
     if (pSvc) {
-        if (AppConfig::m_bKeyboardCtrlUsed)
-            pSvc->SetKeyboardGrab(false);
+        pSvc->LendKeyboard(true);
         pSvc->SetIgnoreKeyRelease(true);
     }
     RunEditor(pPanel, fnConfig);
     if (pSvc) {
-        if (AppConfig::m_bKeyboardCtrlUsed)
-            pSvc->SetKeyboardGrab(true);
+        pSvc->LendKeyboard(false);
         pSvc->SetIgnoreKeyRelease(false);
     }
 }

@@ -91,8 +91,9 @@ public:
     // flag set and the list controls disabled while it runs, then every
     // entry it added is listed, the last one selected and its depth shown,
     // and the work area redrawn. The ellipse and image-contour editors hook
-    // in here; the text editor through RunKeyboardEditor, which also hands
-    // the keyboard to the panel while it runs.
+    // in here; the text editor through RunKeyboardEditor, which also lends
+    // the keyboard to the panel's text while it runs (the keypad Enter stays
+    // the emergency stop).
     // False (with the reason in the log) when the list cannot take one more
     // shape.
     bool RoomForNewShape();

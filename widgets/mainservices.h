@@ -94,4 +94,8 @@ public:
     virtual void SetIgnoreKeyRelease(bool bIgnore) = 0;
     // Takes (true) or gives back (false) the keyboard grab of the pendant.
     virtual void SetKeyboardGrab(bool bGrab) = 0;
+    // A panel with a text field of its own borrows the keyboard while it is
+    // open (true) and gives it back (false): what is typed reaches the text,
+    // but the keypad Enter is still the emergency stop.
+    virtual void LendKeyboard(bool bLend) = 0;
 };

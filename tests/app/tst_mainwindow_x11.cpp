@@ -7,6 +7,7 @@
 #include "fakeprompter.h"
 #include "mainwindowlog.h"
 #include "simcontroller.h"
+#include "xvfb.h"
 
 #include "core/AppConfig.h"
 #include "gcodewindows/dlggcode.h"
@@ -19,62 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QtTest>
-
-#include <csignal>
-#include <cstdlib>
-#include <unistd.h>
-
-namespace {
-
-// An X server of our own for the test's life, on the first free display
-// from :90 on. Empty display name when none could be started.
-class CXvfb
-{
-public:
-    CXvfb()
-    {
-        for (int iDisplay = 90 + int(getpid() % 50); iDisplay < 250; ++iDisplay) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(iDisplay)))
-                continue;
-            m_Proc.setProgram(QStringLiteral("Xvfb"));
-            m_Proc.setArguments({QStringLiteral(":%1").arg(iDisplay), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            m_Proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            m_Proc.start();
-            if (!m_Proc.waitForStarted(5000))
-                return; // no Xvfb installed
-            // Ready once its socket is there; gone again when the display
-            // was taken meanwhile.
-            const QString strSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(iDisplay);
-            for (int i = 0; i < 100 && m_Proc.state() == QProcess::Running; ++i) {
-                if (QFile::exists(strSocket)) {
-                    m_strDisplay = QStringLiteral(":%1").arg(iDisplay);
-                    return;
-                }
-                QThread::msleep(50);
-            }
-            Stop();
-        }
-    }
-    ~CXvfb() { Stop(); }
-    QString Display() const { return m_strDisplay; }
-
-private:
-    void Stop()
-    {
-        if (m_Proc.state() != QProcess::NotRunning) {
-            m_Proc.terminate();
-            if (!m_Proc.waitForFinished(5000))
-                m_Proc.kill();
-            m_Proc.waitForFinished(2000);
-        }
-    }
-    QProcess m_Proc;
-    QString m_strDisplay;
-};
-} // namespace
 
 class TestMainWindowX11 : public QObject
 {
@@ -150,12 +96,8 @@ void TestMainWindowX11::shortJobOnTheSimulatedMachine()
 int main(int argc, char** argv)
 {
     CXvfb xvfb;
-    if (xvfb.Display().isEmpty()) {
-        std::fprintf(stderr, "Xvfb could not be started (scripts/deps.sh installs it)\n");
+    if (!xvfb.Use())
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.Display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     int iResult = 0;
     {
         QApplication app(argc, argv);

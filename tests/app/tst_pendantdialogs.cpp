@@ -1,7 +1,7 @@
 // Every dialog and panel the program opens, with keyboard control on: it
 // can be left with Escape alone (no window manager is needed to close it),
 // and while it is open no pendant key reaches the machine but Enter, the
-// emergency stop.
+// emergency stop, which switches the stop in every one of them.
 #include "simcontroller.h"
 
 #include "core/AppConfig.h"
@@ -91,8 +91,8 @@ Q_DECLARE_METATYPE(FnOpen)
 void TestPendantDialogs::everyDialogClosesOnEscape_data()
 {
     QTest::addColumn<FnOpen>("fnOpen");
-    // The text panel lets the keyboard go to its text field, Enter too:
-    // what is typed is text.
+    // The text panel lets the keyboard go to its text field: what is typed
+    // is text, but for the keypad Enter, the emergency stop.
     QTest::addColumn<bool>("bTypesText");
     auto Click = [](QWidget* (*fnIn)(MainWindow&), const char* pName) {
         return FnOpen([fnIn, pName](MainWindow& w) { Button(fnIn(w), pName)->click(); });
@@ -179,8 +179,8 @@ void TestPendantDialogs::everyDialogClosesOnEscape()
     fnOpen(w);
     QVERIFY2(!strOpen.isEmpty(), "no dialog opened");
     QVERIFY2(bQuiet, qPrintable(strOpen));
-    QCOMPARE(bStops, !bTypesText);
-    QCOMPARE(strText, bTypesText ? QStringLiteral("4*-0\n") : QString());
+    QVERIFY2(bStops, qPrintable(strOpen));
+    QCOMPARE(strText, bTypesText ? QStringLiteral("4*-0") : QString());
     QVERIFY(!AppConfig::m_bEmergencyStopON);
     QVERIFY2(bClosed, qPrintable(strOpen));
     QCOMPARE(w.DialogOnTop(), nullptr);

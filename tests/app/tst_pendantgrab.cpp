@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -66,6 +67,47 @@ struct stFileDialog
     }
     QFileDialog dlg;
 };
+
+// A dialog that counts the Escapes reaching it, by kind, and may leave them
+// alone (a dialog with no Cancel of its own).
+class CEscapeCount : public QDialog
+{
+public:
+    explicit CEscapeCount(QWidget* pParent, bool bTakes = true)
+        : QDialog(pParent)
+        , m_bTakes(bTakes)
+    {
+    }
+    int iPresses = 0;
+    int iReleases = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            ++iPresses;
+        if (m_bTakes)
+            QDialog::keyPressEvent(e);
+        else
+            e->ignore();
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            ++iReleases;
+        QDialog::keyReleaseEvent(e);
+    }
+
+private:
+    bool m_bTakes;
+};
+
+// An Escape as the window system gives it: pressed or let go, a repeat of a
+// key held or not.
+void Escape(QWindow* pWindow, bool bPress, bool bRepeat = false)
+{
+    QTest::simulateEvent(pWindow, bPress, Qt::Key_Escape, Qt::NoModifier, QString(), bRepeat);
+}
 } // namespace
 
 class TestPendantGrab : public QObject
@@ -77,6 +119,11 @@ private slots:
     void escapeGoesToTheDialogOnTop_data();
     void escapeGoesToTheDialogOnTop();
     void escapeClosesADroppedList();
+    void dialogOnTopIsTheModalOneShownLast();
+    void escapeInsideTheDialogOnTop_data();
+    void escapeInsideTheDialogOnTop();
+    void heldEscapeClosesOneDialog();
+    void escapeReleaseHandedOnStaysARelease();
 };
 
 void TestPendantGrab::fileDialogTakesTheKeys()
@@ -222,6 +269,166 @@ void TestPendantGrab::escapeClosesADroppedList()
     QVERIFY(bDropped);
     QVERIFY(bFolded);
     QVERIFY(bDialogOpen);
+}
+
+void TestPendantGrab::dialogOnTopIsTheModalOneShownLast()
+{
+    stRig rig;
+    rig.grab.SetWanted(true);
+    // Panels inside the owner, as a designer runs them.
+    auto Panel = [&rig](bool bModal) {
+        auto* pPanel = new QDialog(&rig.owner);
+        pPanel->setWindowFlags(Qt::Widget);
+        pPanel->setModal(bModal);
+        pPanel->setGeometry(20, 20, 100, 80);
+        return pPanel;
+    };
+    QDialog* pFirst = Panel(true);
+    QDialog* pSecond = Panel(true);
+    QDialog* pLoose = Panel(false);
+    pFirst->show();
+    pSecond->show();
+    QCOMPARE(rig.grab.TopDialog(), pSecond);
+    // Shown again after the other: now it is on top.
+    pFirst->hide();
+    pFirst->show();
+    QCOMPARE(rig.grab.TopDialog(), pFirst);
+    pFirst->hide();
+    pSecond->hide();
+    QCOMPARE(rig.grab.TopDialog(), nullptr);
+
+    // A panel or a dialog window not run modally holds nothing: it is not
+    // on top, whenever it was shown.
+    pLoose->show();
+    QCOMPARE(rig.grab.TopDialog(), nullptr);
+    pSecond->show();
+    pLoose->hide();
+    pLoose->show();
+    QCOMPARE(rig.grab.TopDialog(), pSecond);
+    pSecond->hide();
+    QDialog window(&rig.owner);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(rig.grab.TopDialog(), nullptr);
+}
+
+void TestPendantGrab::escapeInsideTheDialogOnTop_data()
+{
+    QTest::addColumn<bool>("bCellEditor");
+    // Keyboard control off (or a panel that took the keys): the keys go to
+    // the focus. A cell editor open in the dialog takes Escape as closing
+    // the editor; the dialog stays.
+    QTest::newRow("cell editor") << true;
+    // A panel that leaves Escape alone: Escape from a control behind it is
+    // handed to it once, and where it goes on from there it is not handed
+    // to it again.
+    QTest::newRow("panel leaves Escape alone") << false;
+}
+
+void TestPendantGrab::escapeInsideTheDialogOnTop()
+{
+    QFETCH(bool, bCellEditor);
+    stRig rig;
+    auto* pBehind = new QPushButton(QStringLiteral("behind"), &rig.owner);
+    pBehind->show();
+    CEscapeCount dlg(&rig.owner, bCellEditor);
+    QTableWidget* pTable = nullptr;
+    QPointer<QLineEdit> pEditor;
+    if (bCellEditor) {
+        pTable = new QTableWidget(2, 2, &dlg);
+        pTable->resize(200, 100);
+        pTable->setItem(0, 0, new QTableWidgetItem(QStringLiteral("1")));
+    } else {
+        dlg.setWindowFlags(Qt::Widget);
+        dlg.setGeometry(50, 50, 200, 150);
+    }
+    bool bEditing = false;
+    bool bEditorClosed = false;
+    bool bStillOpen = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QWindow* pWindow = nullptr;
+        if (pTable) {
+            // The keys typed into the dialog's window go to its focus.
+            pTable->editItem(pTable->item(0, 0));
+            pEditor = pTable->findChild<QLineEdit*>();
+            bEditing = pEditor && pEditor->isVisible() && dlg.focusWidget() == pEditor;
+            pWindow = dlg.windowHandle();
+        } else {
+            rig.owner.activateWindow();
+            if (!QTest::qWaitForWindowActive(&rig.owner))
+                return dlg.done(2);
+            pBehind->setFocus();
+            pWindow = rig.owner.windowHandle();
+        }
+        QTest::keyClick(pWindow, Qt::Key_Escape);
+        bEditorClosed = pTable && (!pEditor || !pEditor->isVisible());
+        bStillOpen = dlg.isVisible();
+        dlg.done(2);
+    });
+    QCOMPARE(dlg.exec(), 2);
+    QVERIFY(bStillOpen);
+    if (bCellEditor) {
+        QVERIFY(bEditing);
+        QVERIFY(bEditorClosed);
+        QCOMPARE(dlg.iPresses, 0);
+    } else {
+        QCOMPARE(dlg.iPresses, 1);
+    }
+}
+
+void TestPendantGrab::heldEscapeClosesOneDialog()
+{
+    // Escape held in a dialog opened from a dialog: the press closes the
+    // inner one; the repeats that follow and the release reach nothing, so
+    // the dialog under it stays.
+    stRig rig;
+    rig.grab.SetWanted(true);
+    CEscapeCount outer(&rig.owner);
+    CEscapeCount inner(&outer);
+    int iInner = -1;
+    bool bOuterOpen = false;
+    QTimer::singleShot(0, &outer, [&] {
+        QTimer::singleShot(0, &inner, [&] {
+            Escape(inner.windowHandle(), true);
+        });
+        iInner = inner.exec();
+        QWindow* pWindow = outer.windowHandle();
+        for (int i = 0; i < 3; ++i) {
+            Escape(pWindow, false, true);
+            Escape(pWindow, true, true);
+        }
+        Escape(pWindow, false);
+        bOuterOpen = outer.isVisible();
+        outer.done(2);
+    });
+    QCOMPARE(outer.exec(), 2);
+    QCOMPARE(iInner, int(QDialog::Rejected));
+    QVERIFY(bOuterOpen);
+    QCOMPARE(outer.iPresses + outer.iReleases, 0);
+    QCOMPARE(inner.iPresses, 1);
+    QCOMPARE(rig.keys.iKeys, 0);
+    // The next Escape is a new one: it closes the dialog on top.
+    QTimer::singleShot(0, &outer, [&] { QTest::keyClick(outer.windowHandle(), Qt::Key_Escape); });
+    QCOMPARE(outer.exec(), int(QDialog::Rejected));
+}
+
+void TestPendantGrab::escapeReleaseHandedOnStaysARelease()
+{
+    // An Escape pressed before the dialog opened is let go in it: the dialog
+    // gets the release as a release, which closes nothing.
+    stRig rig;
+    rig.grab.SetWanted(true);
+    CEscapeCount dlg(&rig.owner);
+    bool bStillOpen = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        Escape(dlg.windowHandle(), false);
+        bStillOpen = dlg.isVisible();
+        dlg.done(2);
+    });
+    QCOMPARE(dlg.exec(), 2);
+    QVERIFY(bStillOpen);
+    QCOMPARE(dlg.iReleases, 1);
+    QCOMPARE(dlg.iPresses, 0);
 }
 
 QTEST_MAIN(TestPendantGrab)

@@ -170,7 +170,9 @@ void TestPendantKeys::numLockFromTheKeypad_data()
         // The arrows and the like of the main keyboard say nothing.
         QTest::addRow("main %x", iKey) << iKey << false << int(K::NUM_LOCK_UNKNOWN);
     }
-    QTest::newRow("keypad 4") << int(Qt::Key_4) << true << int(K::NUM_LOCK_ON);
+    // With it on, every digit and the point.
+    for (int iKey = Qt::Key_0; iKey <= Qt::Key_9; ++iKey)
+        QTest::addRow("keypad %c", char(iKey)) << iKey << true << int(K::NUM_LOCK_ON);
     QTest::newRow("keypad point") << int(Qt::Key_Period) << true << int(K::NUM_LOCK_ON);
     QTest::newRow("main 4") << int(Qt::Key_4) << false << int(K::NUM_LOCK_UNKNOWN);
     // Keys that Num Lock does not change, and Num Lock itself.

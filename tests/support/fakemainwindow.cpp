@@ -64,6 +64,11 @@ void CFakeMainWindow::SetKeyboardGrab(bool bGrab)
     m_lstCalls << QStringLiteral("SetKeyboardGrab") + Flag(bGrab);
 }
 
+void CFakeMainWindow::LendKeyboard(bool bLend)
+{
+    m_lstCalls << QStringLiteral("LendKeyboard") + Flag(bLend);
+}
+
 void CFakeMainWindow::PollMessages()
 {
     QString strMsg;

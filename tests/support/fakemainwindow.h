@@ -38,6 +38,7 @@ public:
     int GetPendingKey() const override { return m_iPendingKey; }
     void SetIgnoreKeyRelease(bool bIgnore) override;
     void SetKeyboardGrab(bool bGrab) override;
+    void LendKeyboard(bool bLend) override;
 
     // Moves the controller's queued texts into the log, as the main window's
     // poll does.
