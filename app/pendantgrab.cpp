@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 CPendantGrab::CPendantGrab(QWidget* pOwner, std::function<void(QEvent*)> onEnter, std::function<void()> onRelease)
@@ -67,6 +68,16 @@ bool CPendantGrab::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     switch (pEvent->type()) {
     case QEvent::Show:
+        // Taken before the owner was on the screen (keyboard control on at
+        // start), the grab held inside the program only: the window system
+        // had no window to give the keyboard to. Taken again once it has,
+        // so that keys reach the owner wherever the display's focus is.
+        if (pWatched == m_pOwner && QWidget::keyboardGrabber() == m_pOwner) {
+            QTimer::singleShot(0, m_pOwner, [this]() {
+                if (QWidget::keyboardGrabber() == m_pOwner)
+                    m_pOwner->grabKeyboard();
+            });
+        }
         // A dialog inside a window: a panel, modal once run by exec() (which
         // may come after it is shown).
         if (qobject_cast<QDialog*>(pWatched) && !static_cast<QWidget*>(pWatched)->isWindow()) {

@@ -4,7 +4,8 @@
 // gets a key. For each path a dialog is opened from a dialog (or a panel),
 // the inner one is closed by Escape and by its Ok, and the window under it
 // still takes Escape and the keypad Enter, the emergency stop; afterwards a
-// held keypad 6 jogs X.
+// held keypad 6 jogs X. The program holds the X server's keyboard whether
+// keyboard control was on at start or switched on by the operator.
 #include "mainwindowlog.h"
 #include "simcontroller.h"
 #include "xkeyboard.h"
@@ -142,6 +143,9 @@ struct stPath
     // window stays and is left by this button); else Escape closes it.
     const char* m_pLeaveAfterQuestion;
     bool m_bTypesText; // Return types a new line into its text field
+    // Keyboard control on from the start (saved so), else switched on by
+    // the operator.
+    bool m_bOnAtStart;
 };
 } // namespace
 Q_DECLARE_METATYPE(stPath)
@@ -184,7 +188,7 @@ void TestPendantX11::everyWindowUnderKeepsTheKeys_data()
                       });
                   },
                   "CDlgPwmSpndlSettings", "Btn_SpindleSpeedTable", "CdlgSpindleSpeedSettings", "Btn_Ok", {},
-                  nullptr, false};
+                  nullptr, false, false};
     // A length of 500 puts the traced picture past the work area.
     QTest::newRow("picture panel, keypad")
         << stPath{[Shapes](MainWindow& w, CScript& s) {
@@ -194,10 +198,10 @@ void TestPendantX11::everyWindowUnderKeepsTheKeys_data()
                       s.Until("picture traced", [&w] { return !w.m_DlgShapes->m_stShapeCuttingInfo.m_lstShapes.empty(); });
                   },
                   "CDlgShapeFromImg", "Btn_ShapeLength", "CDlgKeyPad", "pushButton_12",
-                  {"pushButton_14", "pushButton_5", "pushButton_10", "pushButton_10"}, "Btn_Cancel", false};
+                  {"pushButton_14", "pushButton_5", "pushButton_10", "pushButton_10"}, "Btn_Cancel", false, true};
     QTest::newRow("text panel, keypad")
         << stPath{Shapes("Btn_ShapeFromTxt"), "CDlgShapeFromTxt", "Btn_TextSize", "CDlgKeyPad", "pushButton_12",
-                  {}, nullptr, true};
+                  {}, nullptr, true, true};
 }
 
 void TestPendantX11::everyWindowUnderKeepsTheKeys()
@@ -206,7 +210,7 @@ void TestPendantX11::everyWindowUnderKeepsTheKeys()
     CSimControllerSetup setup;
     CPicturePrompter prompter;
     CPrompter::SetInstance(&prompter);
-    AppConfig::m_bKeyboardCtrlUsed = false;
+    AppConfig::m_bKeyboardCtrlUsed = path.m_bOnAtStart;
     AppConfig::m_bPWMCtrlUsed = false;
     AppConfig::m_bEmergencyStopON = false;
     CGCodeProgram::ClearCurGCodeData();
@@ -226,11 +230,13 @@ void TestPendantX11::everyWindowUnderKeepsTheKeys()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.BuildLateWindows();
-    // Keyboard control switched on as the operator does.
-    Button(w.m_DlgMachineSettings.get(), "Btn_UseKeyboardCtrl")->click();
+    if (!path.m_bOnAtStart)
+        Button(w.m_DlgMachineSettings.get(), "Btn_UseKeyboardCtrl")->click();
     QVERIFY(AppConfig::m_bKeyboardCtrlUsed);
     AxisCtrl& x = w.m_AppCtrl.m_AxisCtrl[X_AXIS];
     CXKeyboard& keys = *g_pKeys;
+    // The program holds the X server's keyboard, whatever has the focus.
+    QVERIFY(QTest::qWaitFor([&keys] { return keys.KeyboardGrabbed(); }, 5000));
 
     CScript s;
     // The keypad Enter switches the stop on, and off again, in whatever

@@ -59,6 +59,18 @@ void CXKeyboard::Click(const char* pKeysym)
     Send(pKeysym, false);
 }
 
+bool CXKeyboard::KeyboardGrabbed()
+{
+    if (!m_pDisplay)
+        return false;
+    Display* pDpy = Dpy(m_pDisplay);
+    const int iResult = XGrabKeyboard(pDpy, DefaultRootWindow(pDpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (iResult == GrabSuccess)
+        XUngrabKeyboard(pDpy, CurrentTime);
+    XSync(pDpy, False);
+    return iResult == AlreadyGrabbed;
+}
+
 bool CXKeyboard::NumLockOn()
 {
     if (!m_pDisplay)

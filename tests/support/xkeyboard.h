@@ -22,6 +22,8 @@ public:
     void Click(const char* pKeysym);
     // Num Lock on (the X server starts with it off).
     bool NumLockOn();
+    // Another client holds the X server's keyboard grab.
+    bool KeyboardGrabbed();
 
 private:
     void Send(const char* pKeysym, bool bDown);
