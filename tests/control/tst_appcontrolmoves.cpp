@@ -163,6 +163,12 @@ void TestAppControlMoves::feedSplit_data()
     QTest::newRow("Y alone") << Pt(0, 8, 0) << 1 << 0 << "" << QStringList{"-", "15/600", "-"};
     QTest::newRow("Z dominant") << Pt(1, 2, -20) << 1 << 0 << "" << QStringList{"0.75/30", "1.5/60", "15/600"};
     QTest::newRow("tie keeps X") << Pt(5, 5, 0) << 1 << 0 << "" << QStringList{"15/600", "15/600", "-"};
+    // X leads a tie with its own feed, not Y's.
+    QTest::newRow("tie keeps X's feed")
+        << Pt(5, 5, 0) << 1 << 0 << "yfeed10" << QStringList{"15/600", "15/600", "-"};
+    // A minor axis of exactly one step (0.001 mm) still runs at its share.
+    QTest::newRow("minor axis of one step")
+        << Pt(1, 0.001, 0) << 1 << 0 << "" << QStringList{"15/600", "0.015/0.6", "-"};
     QTest::newRow("G00 rapid, slider ignored")
         << Pt(10, 5, 0) << 0 << 0 << "override50" << QStringList{"25/600", "12.5/300", "-"};
     QTest::newRow("G01 slider") << Pt(10, 0, 0) << 1 << 0 << "override50" << QStringList{"7.5/600", "-", "-"};
@@ -202,6 +208,8 @@ void TestAppControlMoves::feedSplit()
             AppConfig::m_GCodeRunSettings.m_bUsePrgmFeed = true;
             AppConfig::m_GCodeRunSettings.m_fFeed = value;
         }
+        if (t.startsWith("yfeed"))
+            AppConfig::m_fUserAxisFeed[Y_AXIS] = value;
         if (t.startsWith("yacc"))
             AppConfig::m_fAxisAcc[Y_AXIS] = value;
         if (t.startsWith("xmax"))
@@ -351,6 +359,15 @@ void TestAppControlMoves::limitRefusal()
     QVERIFY(ctrl.GetAxisErrMsg(Y_AXIS).startsWith("Y Axis Absolute Position value must be between "));
     QVERIFY(!ctrl.G00_Move(Pt(180.5, 0, 0), true, true));
     QCOMPARE(TakeMessages(ctrl), QStringList{"error: Position to move must be within the motion limits"});
+    // Z, the last axis, is held to its travel (-40..0) as well.
+    QVERIFY(!ctrl.G01_Move(Pt(1, -1, 1), true, true));
+    QCOMPARE(TakeMessages(ctrl), QStringList{"error: Position to move must be within the motion limits"});
+    QVERIFY(ctrl.GetAxisErrMsg(Z_AXIS).startsWith("Z Axis Absolute Position value must be between "));
+    // A target the length unit cannot hold is named as such, before it is
+    // clamped into a position the limits would judge.
+    QVERIFY(!ctrl.G00_Move(Pt(300000, 0, 0), true, true));
+    QCOMPARE(TakeMessages(ctrl),
+             QStringList{"error: X Axis Absolute Position value must be between -214748.3647 and 214748.3647"});
     QCOMPARE(steps.Pulses(X_AXIS) + steps.Pulses(Y_AXIS) + steps.Pulses(Z_AXIS), 0u);
 
     QVERIFY(ctrl.G01_Move(Pt(1, -1, -1), true, true));
@@ -438,6 +455,12 @@ void TestAppControlMoves::targetOfLine()
     // No axis word: false, the last position, the feed still applied.
     QVERIFY(!ctrl.GetPosToMov(2, pos));
     QCOMPARE(pos.x, 100.0);
+    // No such line: false, the last position.
+    pos = Pt(1, 2, 3);
+    QVERIFY(!ctrl.GetPosToMov(3, pos));
+    QCOMPARE(pos.x, 100.0);
+    QCOMPARE(pos.y, 7.0);
+    QCOMPARE(pos.z, 3.0);
     QVERIFY(qAbs(AppConfig::m_GCodeRunSettings.m_fFeed - 1.000002) < 1e-9);
     // Program feeds not in use: F is ignored.
     AppConfig::m_GCodeRunSettings.m_bUsePrgmFeed = false;

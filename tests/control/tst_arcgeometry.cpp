@@ -248,12 +248,20 @@ private slots:
         QTest::addColumn<double>("angle");
         QTest::addColumn<int>("dir");
         QTest::addColumn<int>("plane");
+        QTest::addColumn<double>("arcStep");
         const double angles[] = {0, 30, 89.99, 90, 135, 180, 181, 270, 300, 359.99};
         for (double a : angles) {
             for (int plane : {17, 18, 19}) {
-                QTest::addRow("G2 %g deg G%d", a, plane) << a << int(DIR_CW) << plane;
-                QTest::addRow("G3 %g deg G%d", a, plane) << a << int(DIR_CCW) << plane;
+                QTest::addRow("G2 %g deg G%d", a, plane) << a << int(DIR_CW) << plane << 0.1;
+                QTest::addRow("G3 %g deg G%d", a, plane) << a << int(DIR_CCW) << plane << 0.1;
             }
+        }
+        // Arc steps finer than a motor step (0.00125): the first point is
+        // still within a motor step of the end, so the walk must be well on
+        // its way before it looks for the end.
+        for (double a : {30.0, 300.0}) {
+            QTest::addRow("G2 %g deg, arc step below a motor step", a) << a << int(DIR_CW) << 17 << 0.001;
+            QTest::addRow("G3 %g deg, arc step below a motor step", a) << a << int(DIR_CCW) << 17 << 0.001;
         }
     }
     void fullCircleAtAnyStartAngle()
@@ -261,6 +269,7 @@ private slots:
         QFETCH(double, angle);
         QFETCH(int, dir);
         QFETCH(int, plane);
+        QFETCH(double, arcStep);
         const int u = plane == 19 ? 1 : 0;
         const int v = plane == 17 ? 1 : 2;
         const char letters[] = "XYZ";
@@ -276,7 +285,9 @@ private slots:
                                  .arg(dir == DIR_CW ? 2 : 3)
                                  .arg(letters[u]).arg(num(su + 3)).arg(letters[v]).arg(num(sv - 2))
                                  .arg(centres[u]).arg(num(-su)).arg(centres[v]).arg(num(-sv));
-        const stCut cut = Cut(line, from, Settings(plane));
+        stArcSettings s = Settings(plane);
+        s.fArcStep = arcStep;
+        const stCut cut = Cut(line, from, s);
         QVERIFY2(cut.ok, qPrintable(cut.error));
         QVERIFY(cut.arc.m_bFullCircle);
         QVERIFY(SamePoint(cut.points.last(), from));
@@ -300,6 +311,16 @@ private slots:
         QVERIFY(cw.ok);
         QCOMPARE(cw.points.size(), 1);
         QVERIFY(std::fabs(Sweep(cw, 0, 1) + 0.29) < 0.02);
+
+        // An end exactly one motor step behind is where the axis stands
+        // after rounding: one step to it, not a circle.
+        stArcSettings s = Settings();
+        s.fAxisStep[0] = s.fAxisStep[1] = s.fAxisStep[2] = 0.001;
+        const stCut step = Cut("G3 X0.001 Y10 I0 J-10", Pt(0, 10), s);
+        QVERIFY2(step.ok, qPrintable(step.error));
+        QVERIFY(!step.arc.m_bFullCircle);
+        QCOMPARE(step.points.size(), 1);
+        QVERIFY(SamePoint(step.points.last(), Pt(0.001, 10)));
     }
 
     // Circles of a few arc steps or less keep their shape.
@@ -507,6 +528,8 @@ private slots:
         QTest::newRow("G2 full circle turns once at u 1")
             << Pt(0, 0) << "G2 I0.5" << upper + "; 1 0; " + lowerBack + "; 0 0";
         QTest::newRow("G2 from the extreme u 1") << Pt(1, 0) << "G2 X0 Y0 I-0.5 J0" << lowerBack + "; 0 0";
+        QTest::newRow("G2 full circle turns once at u 0")
+            << Pt(1, 0) << "G2 I-0.5" << lowerBack + "; 0 0; " + upper + "; 1 0";
         QTest::newRow("G2 quarter onto the top")
             << Pt(0, 0) << "G2 X0.5 Y0.5 I0.5 J0" << "0.1 0.3; 0.2 0.4; 0.3 0.4583; 0.4 0.4899; 0.5 0.5";
     }

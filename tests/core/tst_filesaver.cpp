@@ -274,6 +274,18 @@ void TestFileSaver::failingMedium()
     QCOMPARE(strWhy, why);
     QCOMPARE(ReadAll(path), OLD_CONTENT);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DIR_ADI.dat"});
+
+    // A writer that sees its save fail and calls it off with a reason of its
+    // own keeps the medium's reason: the log names the real cause.
+    {
+        CFileOpsInPlace medium(ops);
+        CFileSaver saver(path);
+        QVERIFY(saver.Open());
+        QVERIFY(!(saver.Write(Pattern()) && saver.Commit()));
+        saver.Cancel(QStringLiteral("the program could not be written"));
+        QCOMPARE(saver.Error(), why);
+    }
+    QCOMPARE(ReadAll(path), OLD_CONTENT);
 }
 
 // Writes that take a few bytes at a time without an error: every way of

@@ -219,6 +219,8 @@ private slots:
         QTest::addColumn<bool>("decimal");
         QTest::newRow("empty") << "" << true << true;
         QTest::newRow("digits") << "0123" << true << true;
+        QTest::newRow("every digit, 9 included") << "4567890" << true << true;
+        QTest::newRow("next to the digits") << "1:" << false << false;
         QTest::newRow("decimal") << "1.25" << false << true;
         QTest::newRow("two dots") << "1.2.3" << false << true;
         QTest::newRow("leading minus") << "-1.5" << false << true;
@@ -307,6 +309,21 @@ private slots:
         WriteRaw(path, "G2 X1 Y0 I0.5 J0\nG0 Z5\n");
         QCOMPARE(Check({"T6", "G18", "T6", "G17", "T6"}),
                  QStringList({"2:J0(G18 Plane selected. J value should not be present" + path + ", line 0)"}));
+    }
+
+    // A tool-change file is checked with the arc in force that its T word
+    // finds, and leaves its own last arc in force: its I/J line is right
+    // after a G2 and wrong without one (each checked once per state), and
+    // the program's I/J line after it continues the file's G2.
+    void toolFileCarriesTheArcInForce()
+    {
+        CTempWorkingFolder tmp;
+        const QString path = CAppPaths::InWorkingFolder("T7.txt");
+        WriteRaw(path, "J1 I0\nG2 X1 Y0 I0.5 J0\n");
+        const QString noArc = "No arc in force: a line starting with I or J must follow a G2 or G3, with no G0 or G1 "
+                              "between";
+        QCOMPARE(Check({"T7", "I1 J0", "G0 X0", "G2 X2 Y0 I1 J0", "T7", "I1 J0", "G0 X0", "T7"}),
+                 QStringList({"0:J1(" + noArc + path + ", line 0)", "7:J1(" + noArc + path + ", line 0)"}));
     }
 
     void toolFileErrorsRepeatPerTWord()
