@@ -336,6 +336,38 @@ private slots:
             << QStringList{"G01 15.0000 5.0000 0.0000", "G01 10.0000 10.0000 0.0000", "G01 15.0000 15.0000 0.0000",
                            "G01 20.0000 10.0000 0.0000"}
             << QString();
+        // After G3 the arc lines turn counter-clockwise: from the left of the
+        // circle they go under its centre first, whichever word leads.
+        QTest::newRow("I/J lines after G3: counter-clockwise")
+            << QStringList{"G1 X20 Y10", "G3 X10 Y10 I-5 J0", "I5 J0", "J0 I5"}
+            << QStringList{"G01 15.0000 15.0000 0.0000", "G01 10.0000 10.0000 0.0000", "G01 15.0000 5.0000 0.0000",
+                           "G01 20.0000 10.0000 0.0000", "G01 15.0000 15.0000 0.0000", "G01 10.0000 10.0000 0.0000",
+                           "G01 15.0000 5.0000 0.0000", "G01 20.0000 10.0000 0.0000", "G01 15.0000 15.0000 0.0000",
+                           "G01 10.0000 10.0000 0.0000"}
+            << QString();
+        QTest::newRow("axis line with a radius after G3: counter-clockwise")
+            << QStringList{"G1 X20 Y10", "G3 X10 Y10 I-5 J0", "X20 Y10 R5"}
+            << QStringList{"G01 15.0000 15.0000 0.0000", "G01 10.0000 10.0000 0.0000", "G01 15.0000 5.0000 0.0000",
+                           "G01 20.0000 10.0000 0.0000"}
+            << QString();
+        // In G18 the X-Z plane is seen from +Y: G3 from the bottom of the
+        // circle passes X5, and the K line back from the top passes X15.
+        QTest::newRow("axis line with K after G3 in G18")
+            << QStringList{"G18", "G1 X10 Z10", "G3 X10 Z20 I0 K5", "Z10 K-5"}
+            << QStringList{"G01 5.0000 0.0000 15.0000", "G01 10.0000 0.0000 20.0000", "G01 15.0000 0.0000 15.0000",
+                           "G01 10.0000 0.0000 10.0000"}
+            << QString();
+        // Neither F nor the letters of a comment make a line an arc.
+        QTest::newRow("a feed or a comment on a bare Z after a circle: straight")
+            << QStringList{"G0 X20 Y10", "G1 Z0", circle, "Z-2 F100", circle, "Z-4 (Rough pass)"}
+            << QStringList{"G01 20.0000 10.0000 0.0000", "G01 20.0000 10.0000 -2.0000", "G01 15.0000 5.0000 -2.0000",
+                           "G01 20.0000 10.0000 -2.0000", "G01 20.0000 10.0000 -4.0000"}
+            << QString();
+        // A line starting with J is a move: a word behind it that the arc
+        // does not read would never run, and the line is refused.
+        QTest::newRow("J line with an M word after an arc: refused")
+            << QStringList{"G1 X20 Y10", circle, "J1 M5"} << QStringList{"G01 20.0000 10.0000 0.0000"}
+            << QString("error: Error:2 - Command/Format No Supported");
         QTest::newRow("G1 ends the arc: an I/J line is refused")
             << QStringList{"G1 X20 Y10", circle, "G1 X25", "I-5 J0"} << QStringList{"G01 25.0000 10.0000 0.0000"}
             << QString("error: Error:3 - Command/Format No Supported");
@@ -364,6 +396,21 @@ private slots:
             ++from;
         }
         QCOMPARE(run.segments.last(), path.last());
+    }
+
+    // A run starts with no arc in force, also on the controller whose last
+    // run ended in one: its I/J line has no G2 or G3 to follow.
+    void runStartsWithNoArcInForce()
+    {
+        CProgramRunner runner({"G1 X20 Y10", "G2 X10 Y10 I-5 J0"});
+        stRun run = runner.Run();
+        QCOMPARE(run.messages, QStringList{});
+        QCOMPARE(run.segments.last(), QString("G01 10.0000 10.0000 0.0000"));
+        // No G0 or G1 in the second program: nothing of its own ends an arc.
+        runner.m_Program = {CGCodeProgram::Parse_GCode_Line("X20 Y10"), CGCodeProgram::Parse_GCode_Line("I-5 J0")};
+        run = runner.Run();
+        QCOMPARE(run.messages, QStringList{"error: Error:1 - Command/Format No Supported"});
+        QCOMPARE(run.segments.last(), QString("G01 20.0000 10.0000 0.0000"));
     }
 
     // The half circles of an adaptive pocket (0.339 mm, their ends on the

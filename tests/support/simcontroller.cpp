@@ -95,6 +95,7 @@ void CSimControllerSetup::ResetSettings()
     AppConfig::m_iPgmStatusOutput = 7;
     AppConfig::m_stPwmSpndlSettings = stPwmSpindleSettings();
     AppConfig::m_eSelUnits = UNITS_MM;
+    AppConfig::m_PlaneSel = 17; // a G18 or G19 run leaves its plane behind
     AppConfig::m_bShutdownRPI = false;
     AppConfig::m_fZSafePos = 5.0;
     AppConfig::m_bAutoHmOnStartup = false;
