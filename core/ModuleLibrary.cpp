@@ -74,6 +74,10 @@ QStringList CModuleLibrary::Candidates(const QString& strFileName)
         lst << QDir::cleanPath(strProgramDir + QStringLiteral("/" DIRADI_MODULE_RELDIR "/") + strFileName);
 #endif
     }
+    // The build folder: compiled into the build folder's program, tests and
+    // tools only; the installed program is built without it (CMakeLists.txt,
+    // diradi_modulesearch_installed), so that a copy of it elsewhere, or one
+    // whose modules were replaced, never runs a build folder's module.
 #ifdef DIRADI_MODULE_DIR
     lst << QStringLiteral(DIRADI_MODULE_DIR) + QLatin1Char('/') + strFileName;
 #endif

@@ -8,10 +8,12 @@
 // the sources and flags): a module of another build is refused, so a copy
 // left by an older program or an old build folder is never run. A module is
 // looked for beside the program first, then in the installed modules' folder
-// (lib/diradi beside the program's bin), then in the build folder (where
-// tests and benchmarks, in folders of their own, find it), and loaded once;
-// it is never unloaded, since objects it made live until the program ends.
-// Safe from any thread.
+// (lib/diradi beside the program's bin); the build folder's program, tests,
+// tools and benchmarks look in the build folder last (where those in
+// folders of their own find it), the installed program never does. It is
+// loaded once and never unloaded, since objects it made live until the
+// program ends; a module refused is unloaded again at once. Safe from any
+// thread.
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>

@@ -1,7 +1,11 @@
-# The installed program finds its own modules: installs the build BUILD into
-# a fresh prefix, checks where the program and its modules went, and runs the
-# module probe PROBE from the installed program's folder. Then an installed
-# module is replaced by one of another build (STALE): it is refused.
+# The installed program uses its own modules and no other: installs the
+# build BUILD into a fresh prefix, checks where the program and its modules
+# went and that the program carries no path of the build folder, and runs
+# the module probe PROBE (built to look for modules as the installed program
+# does) from the installed program's folder. Then the program is copied
+# away from its modules, and an installed module is replaced by one of
+# another build (STALE): neither loads a module of the build folder, and the
+# refusal is what the program is told.
 set(prefix "${BUILD}/install-test")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
@@ -14,19 +18,42 @@ foreach(f bin/diradi lib/diradi/libdiradi_cvio.so lib/diradi/libdiradi_vision.so
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-file(COPY "${PROBE}" DESTINATION "${prefix}/bin")
-get_filename_component(probe_name "${PROBE}" NAME)
-execute_process(COMMAND "${prefix}/bin/${probe_name}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-set(expected "libdiradi_cvio.so: ${prefix}/lib/diradi/libdiradi_cvio.so\nlibdiradi_vision.so: ${prefix}/lib/diradi/libdiradi_vision.so\n")
-if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
-  message(FATAL_ERROR "installed modules not found from the program's folder (${rc}):\n${out}")
-endif()
-# A module of another build in the installed folder is passed over for the
-# next place (the build folder) and never loaded.
+string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" build_re "${BUILD}")
+foreach(encoding UTF-8 UTF-16LE)
+  file(STRINGS "${prefix}/bin/diradi" hits ENCODING ${encoding} REGEX "${build_re}")
+  if(hits)
+    message(FATAL_ERROR "the installed program carries the build folder (${encoding}): ${hits}")
+  endif()
+endforeach()
+
+# Runs the probe copied into DIR; its output must be EXPECTED.
+function(probe dir expected_rc expected what)
+  file(COPY "${PROBE}" DESTINATION "${dir}")
+  get_filename_component(name "${PROBE}" NAME)
+  execute_process(COMMAND "${dir}/${name}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL expected_rc OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${what} (${rc}):\n${out}expected (${expected_rc}):\n${expected}")
+  endif()
+endfunction()
+
+probe("${prefix}/bin" 0
+  "libdiradi_cvio.so: ${prefix}/lib/diradi/libdiradi_cvio.so\nlibdiradi_vision.so: ${prefix}/lib/diradi/libdiradi_vision.so\n"
+  "installed modules not found from the program's folder")
+
+# The program copied elsewhere without its modules finds none.
+set(away "${BUILD}/install-test-away")
+file(REMOVE_RECURSE "${away}")
+file(COPY "${prefix}/bin/diradi" DESTINATION "${away}/bin")
+probe("${away}/bin" 1
+  "libdiradi_cvio.so: Module libdiradi_cvio.so not found beside the program\nlibdiradi_vision.so: Module libdiradi_vision.so not found beside the program\n"
+  "a program away from its modules loaded others")
+file(REMOVE_RECURSE "${away}")
+
+# A module of another build in the installed folder is refused, and the
+# refusal is the answer: no other place is tried.
 file(COPY_FILE "${STALE}" "${prefix}/lib/diradi/libdiradi_vision.so")
-execute_process(COMMAND "${prefix}/bin/${probe_name}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "libdiradi_vision.so: ${BUILD}/libdiradi_vision.so\n")
-  message(FATAL_ERROR "a module of another build was not passed over (${rc}):\n${out}")
-endif()
+probe("${prefix}/bin" 1
+  "libdiradi_cvio.so: ${prefix}/lib/diradi/libdiradi_cvio.so\nlibdiradi_vision.so: Module libdiradi_vision.so cannot be loaded: ${prefix}/lib/diradi/libdiradi_vision.so: from another build of the program\n"
+  "a module of another build was not refused")
 file(REMOVE_RECURSE "${prefix}")
-message(STATUS "installed: program in bin, modules in lib/diradi, found from the program")
+message(STATUS "installed: program in bin, modules in lib/diradi, only those loaded")

@@ -1,7 +1,8 @@
 // module-probe: loads the program's two modules as the program does and
 // prints, for each, the file it was loaded from (as the process maps it) or
-// why it could not be loaded. Run from an installed program's folder, it
-// shows that the installed program finds its own modules.
+// why it could not be loaded. Built as module-probe-installed, it looks for
+// the modules as the installed program does; run from an installed
+// program's folder, it shows which modules that program loads.
 #include "core/ModuleLibrary.h"
 
 #include <QCoreApplication>
