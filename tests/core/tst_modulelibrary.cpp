@@ -1,6 +1,8 @@
 // The program's modules, loaded the first time their code is needed: found
-// in the build folder here, refused with a reason when missing, without the
-// entry point asked for, or from another build.
+// in the build folder here, refused with a reason when missing, not loading,
+// without the entry point asked for, or from another build; a refused module
+// does not stay loaded, and a second call gives the first answer without
+// looking again.
 #include "core/ModuleLibrary.h"
 #include "camera/cvio/cvioentry.h"
 #include "shapes/vision/visionapi.h"
@@ -8,6 +10,13 @@
 #include <QtTest>
 
 namespace {
+// True when the process has the file strFileName mapped (loaded).
+bool Mapped(const QString& strFileName)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(('/' + strFileName + '\n').toLocal8Bit());
+}
+
 // A table this build does not have.
 struct stOtherBuild
 {
@@ -32,23 +41,36 @@ void TestModuleLibrary::entries_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("error"); // empty: found
-    QTest::newRow("picture tracing") << "libdiradi_vision.so" << "diradi_vision_api" << "";
-    QTest::newRow("camera and files") << "libdiradi_cvio.so" << "diradi_cvio_api" << "";
+    QTest::addColumn<bool>("loaded");   // the module stays loaded
+    QTest::addColumn<QByteArray>("counter"); // where it counts its loads; empty: it does not
+    QTest::newRow("picture tracing") << "libdiradi_vision.so" << "diradi_vision_api" << "" << true << QByteArray();
+    QTest::newRow("camera and files") << "libdiradi_cvio.so" << "diradi_cvio_api" << "" << true << QByteArray();
     QTest::newRow("entry of the other module")
         << "libdiradi_cvio.so" << "diradi_vision_api"
         << "Module libdiradi_cvio.so cannot be loaded: " DIRADI_MODULE_DIR
-           "/libdiradi_cvio.so: not one of the program's modules";
+           "/libdiradi_cvio.so: not one of the program's modules"
+        << true << QByteArray();
     // Left by an older build: another build's identity, or none at all.
+    // Loaded once to read its identity, unloaded at once, not loaded again.
     QTest::newRow("module of another build")
         << "libdiradi_stalemodule.so" << "diradi_vision_api"
         << "Module libdiradi_stalemodule.so cannot be loaded: " DIRADI_MODULE_DIR
-           "/libdiradi_stalemodule.so: from another build of the program";
+           "/libdiradi_stalemodule.so: from another build of the program"
+        << false << QByteArray("DIRADI_STALE_LOADS");
     QTest::newRow("module without a build identity")
         << "libdiradi_unmarkedmodule.so" << "diradi_vision_api"
         << "Module libdiradi_unmarkedmodule.so cannot be loaded: " DIRADI_MODULE_DIR
-           "/libdiradi_unmarkedmodule.so: from another build of the program";
+           "/libdiradi_unmarkedmodule.so: from another build of the program"
+        << false << QByteArray("DIRADI_UNMARKED_LOADS");
+    // There, but not a shared library: the loader's reason, not "not found".
+    QTest::newRow("module that does not load")
+        << "libdiradi_damagedmodule.so" << "diradi_vision_api"
+        << "Module libdiradi_damagedmodule.so cannot be loaded: Cannot load library " DIRADI_MODULE_DIR
+           "/libdiradi_damagedmodule.so: (" DIRADI_MODULE_DIR "/libdiradi_damagedmodule.so: file too short)"
+        << false << QByteArray();
     QTest::newRow("no such module") << "libdiradi_none.so" << "diradi_vision_api"
-                                    << "Module libdiradi_none.so not found beside the program";
+                                    << "Module libdiradi_none.so not found beside the program" << false
+                                    << QByteArray();
 }
 
 void TestModuleLibrary::entries()
@@ -56,13 +78,18 @@ void TestModuleLibrary::entries()
     QFETCH(QString, file);
     QFETCH(QString, entry);
     QFETCH(QString, error);
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, counter);
     // The second call gives the first answer.
     for (int i = 0; i < 2; ++i) {
         QString strErr = QStringLiteral("left over");
         const QFunctionPointer pEntry = CModuleLibrary::Entry(file, entry.toLatin1().constData(), strErr);
         QCOMPARE(pEntry != nullptr, error.isEmpty());
         QCOMPARE(strErr, error);
+        QCOMPARE(Mapped(file), loaded);
     }
+    if (!counter.isEmpty())
+        QCOMPARE(qgetenv(counter.constData()), QByteArray("1"));
 }
 
 void TestModuleLibrary::tableOfAnotherBuildRefused()
