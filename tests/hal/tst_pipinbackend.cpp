@@ -13,6 +13,7 @@
 #include <csignal>
 #include <linux/spi/spidev.h>
 #include <map>
+#include <new>
 #include <string>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -862,6 +863,37 @@ private slots:
         QCOMPARE(int(cdiradictrl::ReadInput(3)), 0);
         QVERIFY(cdiradictrl::WriteOutput(1, 1) < 0);
         QVERIFY(sys.ioctls.empty());
+    }
+
+    // A handle that names no open device reaches no device: below the table,
+    // a free place in it, one past it, far past it.
+    void spiHandleOfNoDevice_data()
+    {
+        QTest::addColumn<int>("handle");
+        QTest::newRow("negative") << -1;
+        QTest::newRow("free place") << 2;
+        QTest::newRow("one past the table") << Pi::MAX_SPI_HANDLES;
+        QTest::newRow("far past the table") << 1000;
+    }
+    void spiHandleOfNoDevice()
+    {
+        QFETCH(int, handle);
+        CFakePiSystem sys;
+        // The backend in memory with zeros behind it: a place read past its
+        // table would find descriptor 0 there, a device that looks open.
+        alignas(Pi) unsigned char memory[sizeof(Pi) + 4 * sizeof(int)] = {};
+        Pi* pPi = new (memory) Pi(Pi::ESoc::Bcm2711, sys.Registers(), sys);
+        QCOMPARE(pPi->SpiOpen(0, 2000000, 0), 0);
+        QCOMPARE(pPi->SpiOpen(2, 2000000, Pi::SPI_FLAG_AUX), 1);
+        sys.ioctls.clear();
+        char rx[1];
+        QCOMPARE(pPi->SpiTransfer(handle, "\x01", rx, 1), -EBADF);
+        QCOMPARE(pPi->SpiWrite(handle, "\x01", 1), -EBADF);
+        QCOMPARE(pPi->SpiClose(handle), -EBADF);
+        QVERIFY(sys.ioctls.empty());
+        QVERIFY(sys.closed.empty());
+        pPi->~Pi();
+        QCOMPARE(sys.closed, (std::vector<int>{101, 102}));
     }
 
     void detectionFromTheDeviceTree_data()

@@ -19,8 +19,9 @@ namespace {
 
 // A PNG of w x h pixels of the given bit depth and colour type (0 grey, 2 RGB,
 // 3 palette, 4 grey and alpha, 6 RGBA), Adam7-interlaced or not, its rows
-// filled with a pattern (or zeros: a picture that packs very small).
-QByteArray BuildPng(int w, int h, int depth, int colourType, bool bInterlaced, bool bZeros = false)
+// filled with a pattern (or zeros: a picture that packs very small). The
+// last nShort bytes of its image data are left out.
+QByteArray BuildPng(int w, int h, int depth, int colourType, bool bInterlaced, bool bZeros = false, int nShort = 0)
 {
     static const std::map<int, int> channels{{0, 1}, {2, 3}, {3, 1}, {4, 2}, {6, 4}};
     const int bitsPerPixel = channels.at(colourType) * depth;
@@ -44,6 +45,7 @@ QByteArray BuildPng(int w, int h, int depth, int colourType, bool bInterlaced, b
                 raw += bZeros ? '\0' : char((b * 37 + int(r) * 11) & 0xFF);
         }
     }
+    raw.chop(nShort);
     QByteArray header = BigEndian32Bytes(quint32(w)) + BigEndian32Bytes(quint32(h));
     header += char(depth);
     header += char(colourType);
@@ -96,6 +98,27 @@ QByteArray BuildBmp(int w, int h, int bpp, bool bTopDown, bool bBitfields)
     for (int y = 0; y < h; ++y)
         for (int b = 0; b < rowBytes; ++b)
             bmp += char((b * 13 + y * 7) & 0xFF);
+    return bmp;
+}
+
+// A black-and-white BMP with the 12-byte header of OS/2 (a white and a black
+// palette entry), w x h pixels, white but for a black square in its middle.
+QByteArray BuildOs2Bmp(int w, int h)
+{
+    const int rowBytes = (w + 31) / 32 * 4;
+    const int offset = 14 + 12 + 2 * 3;
+    const int size = offset + rowBytes * h;
+    QByteArray bmp = "BM" + LittleEndian(quint32(size), 4) + LittleEndian(0, 4) + LittleEndian(quint32(offset), 4);
+    bmp += LittleEndian(12, 4) + LittleEndian(quint32(w), 2) + LittleEndian(quint32(h), 2);
+    bmp += LittleEndian(1, 2) + LittleEndian(1, 2);
+    bmp += QByteArray("\xFF\xFF\xFF\x00\x00\x00", 6); // index 0 white, 1 black
+    for (int y = 0; y < h; ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < w; ++x)
+            if (qAbs(2 * x - w) < w / 2 && qAbs(2 * y - h) < h / 2)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        bmp += row;
+    }
     return bmp;
 }
 
@@ -198,6 +221,9 @@ void TestPictureFile::damage_data()
     zeroLength[4] = 0; // the first segment's length
     zeroLength[5] = 0;
     QTest::newRow("JPEG segment length zero") << zeroLength << "a JPEG segment length is wrong: the file is damaged";
+    QByteArray oneLength = zeroLength;
+    oneLength[5] = 1; // a length counts its own two bytes
+    QTest::newRow("JPEG segment length one") << oneLength << "a JPEG segment length is wrong: the file is damaged";
 
     const QByteArray png = PictureBytes("png");
     const qsizetype idat = PngChunkAt(png, "IDAT");
@@ -216,17 +242,30 @@ void TestPictureFile::damage_data()
                                             << "a PNG chunk fails its check: the file is damaged";
     QTest::newRow("PNG not starting with its header") << png.left(8) + png.mid(idat)
                                                       << "the PNG file does not start with its header chunk";
+    // The header without its last byte (interlace), its check made anew.
+    const QByteArray grey = GreyPng(40, 30);
+    QTest::newRow("PNG header of 12 bytes")
+        << grey.left(8) + PngChunk("IHDR", grey.mid(16, 12)) + grey.mid(8 + 12 + 13)
+        << "the PNG file does not start with its header chunk";
 
     // Every chunk passes its check, but the compressed data is not whole.
     const QString dataEarly = "the PNG image data ends early: the file is damaged";
     QTest::newRow("PNG one row short") << GreyPng(40, 30, 29) << dataEarly;
     QTest::newRow("PNG without image data") << GreyPng(40, 30, -1) << dataEarly;
+    // One byte short: a row's filter byte counts, and a row of 37 pixels at
+    // 1 bit takes 5 bytes.
+    QTest::newRow("PNG one byte short") << BuildPng(40, 30, 8, 0, false, false, 1) << dataEarly;
+    QTest::newRow("1-bit PNG one byte short") << BuildPng(37, 23, 1, 0, false, false, 1) << dataEarly;
     const QByteArray built = GreyPng(40, 30);
     const qsizetype builtIdat = PngChunkAt(built, "IDAT");
     const QByteArray packed = built.mid(builtIdat + 8, qFromBigEndian<quint32>(built.constData() + builtIdat));
     const QByteArray head = built.left(builtIdat), tail = built.mid(builtIdat + 12 + packed.size());
     QTest::newRow("PNG compressed data cut, chunks whole")
         << head + PngChunk("IDAT", packed.left(packed.size() / 2)) + tail << dataEarly;
+    QTest::newRow("PNG with an empty IDAT chunk between")
+        << head + PngChunk("IDAT", packed.left(packed.size() / 2)) + PngChunk("IDAT", QByteArray()) +
+               PngChunk("IDAT", packed.mid(packed.size() / 2)) + tail
+        << "";
     QTest::newRow("PNG compressed data damaged, chunks whole")
         << head + PngChunk("IDAT", FlipBit(packed, packed.size() / 2, 4)) + tail << "the PNG image data is damaged";
 
@@ -234,6 +273,10 @@ void TestPictureFile::damage_data()
     QTest::newRow("whole BMP") << bmp << "";
     QTest::newRow("BMP cut short") << bmp.chopped(1) << "the BMP file ends before its last row: it is cut short";
     QTest::newRow("BMP cut in its header") << bmp.left(20) << "the BMP file ends inside its header: it is cut short";
+    // Its 12-byte header is no information header: the decoder reads it.
+    const QByteArray os2 = BuildOs2Bmp(64, 48);
+    QVERIFY(!QImage::fromData(os2).isNull());
+    QTest::newRow("whole OS/2 BMP") << os2 << "";
 
     QTest::newRow("not a picture") << QByteArray("not a picture") << "";
 }
@@ -256,6 +299,9 @@ void TestPictureFile::tooLarge_data()
     QTest::newRow("longest side") << QSize(32767, 1) << 8 << "";
     QTest::newRow("one pixel longer") << QSize(1, 32768) << 8 << "1 x 32768 pixels, more than 32767 pixels a side";
     QTest::newRow("grey at the limit") << QSize(16384, 16384) << 8 << "";
+    // Rows of whole 32-bit words: 16383 grey pixels take 16384 bytes.
+    QTest::newRow("grey, rows padded, one row above")
+        << QSize(16383, 16385) << 8 << "16383 x 16385 pixels take 257 MB, more than the 256 MB a picture may take";
     QTest::newRow("grey one row above")
         << QSize(16384, 16385) << 8 << "16384 x 16385 pixels take 257 MB, more than the 256 MB a picture may take";
     QTest::newRow("colour at the limit") << QSize(8192, 8192) << 32 << "";
