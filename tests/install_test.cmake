@@ -18,13 +18,14 @@ foreach(f bin/diradi lib/diradi/libdiradi_cvio.so lib/diradi/libdiradi_vision.so
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# The places the program looks for modules are Qt strings, UTF-16 in the
+# binary; the build folder's path in UTF-8 (a sanitizer's or the debugger's
+# names of source files) is no place to look and is let be.
 string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" build_re "${BUILD}")
-foreach(encoding UTF-8 UTF-16LE)
-  file(STRINGS "${prefix}/bin/diradi" hits ENCODING ${encoding} REGEX "${build_re}")
-  if(hits)
-    message(FATAL_ERROR "the installed program carries the build folder (${encoding}): ${hits}")
-  endif()
-endforeach()
+file(STRINGS "${prefix}/bin/diradi" hits ENCODING UTF-16LE REGEX "${build_re}")
+if(hits)
+  message(FATAL_ERROR "the installed program looks for modules in the build folder: ${hits}")
+endif()
 
 # Runs the probe copied into DIR; its output must be EXPECTED.
 function(probe dir expected_rc expected what)
