@@ -87,7 +87,10 @@ public:
     QString GetErrorMsg() const;
     bool IsAxisHomeSet() const { return m_bHomeSet; }
     void ClearHome() { m_bHomeSet = false; }
-    bool GetAxisState() const { return m_bMoving; }
+    // True while the axis moves: also after a stop has been asked for, until
+    // the thread has completed its last pulse and counted it (Stop() clears
+    // m_bMoving first and lets that pulse end).
+    bool GetAxisState() const { return m_bMoving || !m_bMotionDone; }
 
     // Longest ramp a table may hold; a feed this far above what the
     // acceleration reaches in reasonable time is refused.

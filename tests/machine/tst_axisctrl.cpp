@@ -7,6 +7,8 @@
 #include "hal/clock.h"
 #include "machine/AxisCtrl.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <cmath>
@@ -719,6 +721,46 @@ private slots:
         QCOMPARE(StepPulses(*m_pBank, X_STEP).size(), size_t(50));
         QCOMPARE(axis.GetCurPosLong(), 500L);
         CheckPulseTimes(axis, X_STEP, 50, 0);
+    }
+
+    void stoppedAxisMovesUntilItsPulseIsOver()
+    {
+        // Stop() from another thread in the high half of pulse 50: the axis
+        // still reports motion until that pulse is complete and counted, so
+        // whatever waits for it to end (a paused run going on after a hand
+        // jog) never starts while its step pin is high.
+        AxisCtrl axis;
+        Configure(axis, X_AXIS);
+        QSemaphore high;
+        QSemaphore goOn;
+        int rising = 0;
+        m_pBank->m_fnOnWrite = [&](int pin, int level) {
+            if (pin == X_STEP && level == 1 && ++rising == 50) {
+                high.release();
+                goOn.tryAcquire(1, 10000);
+            }
+        };
+        QVERIFY(axis.MoveRel(10.0));
+        QVERIFY(high.tryAcquire(1, 10000));
+        std::thread stopper([&axis] { axis.Stop(); });
+        // A failed check below must not leave the thread blocked and joinable.
+        const auto join = qScopeGuard([&] {
+            if (stopper.joinable()) {
+                goOn.release();
+                stopper.join();
+            }
+        });
+        QDeadlineTimer guard(10000);
+        while (axis.m_bMoving && !guard.hasExpired())
+            std::this_thread::yield();
+        QVERIFY(!axis.m_bMoving); // the stop has been asked for
+        QVERIFY(axis.GetAxisState());
+        QCOMPARE(axis.GetCurPosLong(), 490L);
+        goOn.release();
+        stopper.join();
+        QVERIFY(!axis.GetAxisState());
+        QCOMPARE(axis.GetCurPosLong(), 500L);
+        QCOMPARE(StepPulses(*m_pBank, X_STEP).size(), size_t(50));
     }
 
     void stopCutsALongLowTime()
