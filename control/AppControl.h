@@ -89,6 +89,10 @@ public:
     // True on the operation thread once the emergency stop is on or StopAll
     // has ended the operation: bodies stop starting motion and return false.
     bool MustStop() const;
+    // True while a paused G-code run waits at its hold point between two
+    // segments: the only time the operator may move the machine by hand
+    // during a run.
+    bool IsHeldBetweenSegments() const { return m_bHeldBetweenSegments; }
 
     // Message queues, polled by the main window. Each returns the oldest text
     // of its queue and removes it, or "" when the queue is empty.
@@ -207,6 +211,9 @@ public:
     // Called on the controller's thread each time a background save of the
     // execution status starts, with the line index it records; for tests.
     std::function<void(int)> m_fnExecStatusSaveStarted;
+    // Called on the controller's thread just before it sets axes off, ahead
+    // of its last look at the stop conditions; for tests.
+    std::function<void()> m_fnMotionStarting;
 
     // ===================================================================
     // Image carving and shapes
@@ -313,8 +320,16 @@ protected:
     void WaitForSegmentEnd();
     // Stops the coordinated pulse loop and waits until it has ended.
     void StopAutoModeAndWait();
-    // While paused (m_bHold), waits; false once the operation must stop.
-    bool WaitWhileHeld();
+    // While paused (m_bHold), holds the run where it stands (hand moves
+    // allowed), then waits for the hand moves to end; false once the
+    // operation must stop. *pHeld (when given): the run was held.
+    bool WaitWhileHeld(bool* pHeld = nullptr);
+    // Runs `start`, which sets axes off, unless the operation must stop
+    // (then false, nothing started, nothing said). On the operation thread
+    // the last look at the stop conditions and the start are one step for
+    // StopAll: an axis started here is either stopped by it or never set off
+    // once it has returned.
+    bool StartUnlessStopped(const std::function<bool()>& start);
     // Image carving operation: one pass, or passes stepping down in Z.
     bool RunImgCarvingJob();
     // A G-code writer of a job: refused during an operation; a failure's
@@ -403,6 +418,12 @@ private:
     IControlWindows* m_pWindows = nullptr;
     // StopAll has ended the running operation (cleared at each start).
     std::atomic<bool> m_bAbort{false};
+    // Taken by StopAll to set m_bAbort and by the operation thread around
+    // its last stop check and the start of a move (StartUnlessStopped).
+    QMutex m_StartGate;
+    // Set by the operation thread while it holds for a pause, cleared before
+    // it looks whether it may go on.
+    std::atomic<bool> m_bHeldBetweenSegments{false};
 
     // Both queues share one mutex, taken by every append and every removal;
     // each entry carries its sequence number so that the two queues can be

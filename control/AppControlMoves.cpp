@@ -2,6 +2,8 @@
 // homing, work zero and manual moves.
 #include "control/AppControl.h"
 
+#include <QMutexLocker>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -150,8 +152,14 @@ bool AppControl::StraightMove(const stFloatPoint& to, bool bSetAccVel, bool bWai
 
 bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAccVel, bool bWait, eGMoveCmnd cmd)
 {
-    if (!WaitWhileHeld() || MustStop())
+    bool bHeld = false;
+    if (!WaitWhileHeld(&bHeld) || MustStop())
         return false;
+    // Paused here, the operator may have moved axes by hand: the segment
+    // starts where they stand now, so that it takes them back to the
+    // program's path.
+    if (bHeld)
+        from = AxesPos(m_AxisCtrl);
 
     if (!TargetInRange(to))
         return false;
@@ -185,9 +193,15 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
         }
     }
 
-    if (!CAllAxisCtrl::StartMotion()) {
-        // Only a loop that has ended refuses; the run must not end without a word.
-        AddErrMsg(QStringLiteral("Motion not started: the pulse loop is not running"));
+    bool bReleased = true;
+    if (!StartUnlessStopped([&bReleased] {
+            bReleased = CAllAxisCtrl::StartMotion();
+            return bReleased;
+        })) {
+        // Only a loop that has ended refuses; the run must not end without a
+        // word. A loop that StopAll ended is the stop's own doing.
+        if (!bReleased)
+            AddErrMsg(QStringLiteral("Motion not started: the pulse loop is not running"));
         return false;
     }
     if (m_fnSegmentStarted)
@@ -286,13 +300,15 @@ bool AppControl::MoveMchHomeAll()
     // Starts MoveAxisHome on the flagged axes; false (axis text queued) when
     // one refuses.
     auto startHoming = [this, iAxes](const qint8* flags) {
-        for (int i = 0; i < iAxes; ++i) {
-            if (flags[i] && !m_AxisCtrl[i].MoveAxisHome()) {
-                AddAxisError(i);
-                return false;
+        return StartUnlessStopped([this, iAxes, flags] {
+            for (int i = 0; i < iAxes; ++i) {
+                if (flags[i] && !m_AxisCtrl[i].MoveAxisHome()) {
+                    AddAxisError(i);
+                    return false;
+                }
             }
-        }
-        return true;
+            return true;
+        });
     };
 
     auto sequence = [&]() {
@@ -313,13 +329,16 @@ bool AppControl::MoveMchHomeAll()
             // Back off the switches, then a slow second approach for a
             // repeatable home.
             SetMchHome();
-            for (int i = 0; i < iAxes; ++i) {
-                m_AxisCtrl[i].m_bHoming = false;
-                const bool bHomeIsPositive = AppConfig::m_eAxisHomeDir[i] == AppConfig::m_eAxisPosDir[i];
-                const double fOffset = AppConfig::m_fHomeRepeatOffset;
-                m_AxisCtrl[i].MoveRel(bHomeIsPositive ? -fOffset : fOffset);
-            }
-            if (!WaitForMotionFinish(all))
+            SetHomingFlags(false);
+            const bool bBackingOff = StartUnlessStopped([this, iAxes] {
+                for (int i = 0; i < iAxes; ++i) {
+                    const bool bHomeIsPositive = AppConfig::m_eAxisHomeDir[i] == AppConfig::m_eAxisPosDir[i];
+                    const double fOffset = AppConfig::m_fHomeRepeatOffset;
+                    m_AxisCtrl[i].MoveRel(bHomeIsPositive ? -fOffset : fOffset);
+                }
+                return true;
+            });
+            if (!bBackingOff || !WaitForMotionFinish(all))
                 return false;
             ClearHome();
             SetAxesFeed(AppConfig::m_fAxisHomeFeed);
@@ -346,17 +365,23 @@ bool AppControl::MoveWorkZeroAll()
         return false;
 
     qint8 started[AXIS_COUNT] = {0, 0, 0, 0, 0};
-    // The array bound in the condition lets the optimiser see that `started`
-    // is never written past its end (it warns otherwise).
-    for (int i = 0; i < AxesInUse() && i < AXIS_COUNT; ++i) {
-        if (i == Z_AXIS)
-            continue;
-        if (!m_AxisCtrl[i].MoveWorkZero()) {
-            AddAxisError(i);
-            StopAxes(started);
-            return false;
+    const bool bStarted = StartUnlessStopped([this, &started] {
+        // The array bound in the condition lets the optimiser see that
+        // `started` is never written past its end (it warns otherwise).
+        for (int i = 0; i < AxesInUse() && i < AXIS_COUNT; ++i) {
+            if (i == Z_AXIS)
+                continue;
+            if (!m_AxisCtrl[i].MoveWorkZero()) {
+                AddAxisError(i);
+                return false;
+            }
+            started[i] = 1;
         }
-        started[i] = 1;
+        return true;
+    });
+    if (!bStarted) {
+        StopAxes(started);
+        return false;
     }
     if (!WaitForMotionFinish(started))
         return false;
@@ -371,9 +396,11 @@ bool AppControl::ManualMoveAllowed()
     // operation is over, so that no single-axis move runs into a job. A
     // G-code run held between two segments (the operator's pause or a manual
     // tool change) lets the operator move the machine by hand; the run goes
-    // on only once those moves have ended.
-    const bool bHeldBetweenSegments =
-        m_bHold && m_iRunMode == RUN_GCODE && !CAllAxisCtrl::GetMotionState();
+    // on only once those moves have ended. Held means the run itself says so
+    // at its hold point: a pause it has not come to yet (its segment still
+    // moves, or it is on its way to the next one) holds nothing yet.
+    const bool bHeldBetweenSegments = m_bHold && m_iRunMode == RUN_GCODE && m_bHeldBetweenSegments
+                                      && !CAllAxisCtrl::GetMotionState();
     if (isRunning() && QThread::currentThread() != this && !bHeldBetweenSegments) {
         AddErrMsg(QStringLiteral("Axis in use"));
         return false;
@@ -385,8 +412,13 @@ bool AppControl::AxisCommand(eAxis axis, const std::function<bool(AxisCtrl&)>& c
 {
     if (!ManualMoveAllowed())
         return false;
-    if (!command(m_AxisCtrl[axis])) {
-        AddAxisError(axis);
+    bool bRefused = false;
+    if (!StartUnlessStopped([&] {
+            bRefused = !command(m_AxisCtrl[axis]);
+            return !bRefused;
+        })) {
+        if (bRefused)
+            AddAxisError(axis);
         return false;
     }
     return true;
@@ -462,31 +494,63 @@ bool AppControl::MustStop() const
     return EmergencyStop() || (m_bAbort && QThread::currentThread() == this);
 }
 
-bool AppControl::WaitWhileHeld()
+bool AppControl::WaitWhileHeld(bool* pHeld)
 {
-    // Paused: look at the stop conditions once a second.
     bool bHeld = false;
-    while (m_bHold) {
-        bHeld = true;
-        CClock::SleepMs(1000);
-        if (MustStop())
+    for (;;) {
+        if (m_bHold) {
+            // Paused: the run holds here, where the operator may move the
+            // machine by hand, and looks at the stop conditions once a second.
+            bHeld = true;
+            m_bHeldBetweenSegments = true;
+            CClock::SleepMs(1000);
+        } else {
+            // Hand moves are refused again before the hold is looked at once
+            // more: a pause pressed at this moment either holds the run
+            // again or finds hand moves refused, never a run that goes on
+            // under a move it has not seen.
+            m_bHeldBetweenSegments = false;
+            if (m_bHold)
+                continue;
+            // Moves the operator made by hand while held end before the run
+            // goes on.
+            if (!bHeld || IsMachineIdle()) {
+                if (pHeld)
+                    *pHeld = bHeld;
+                return true;
+            }
+            CClock::SleepMs(10);
+        }
+        if (MustStop()) {
+            m_bHeldBetweenSegments = false;
             return false;
+        }
     }
-    // Moves the operator made by hand while held end before the run goes on.
-    while (bHeld && !IsMachineIdle()) {
-        CClock::SleepMs(10);
-        if (MustStop())
-            return false;
-    }
-    return true;
+}
+
+bool AppControl::StartUnlessStopped(const std::function<bool()>& start)
+{
+    if (QThread::currentThread() != this)
+        return start();
+    if (m_fnMotionStarting)
+        m_fnMotionStarting();
+    QMutexLocker gate(&m_StartGate);
+    if (MustStop())
+        return false;
+    return start();
 }
 
 void AppControl::StopAll()
 {
     // A running operation ends: its waits fail and it starts no further
-    // motion (Stop, Reset, closing the program).
-    if (isRunning() && QThread::currentThread() != this)
-        m_bAbort = true;
+    // motion (Stop, Reset, closing the program). The flag is set at the
+    // operation's start gate, so that a move it is starting right now is
+    // set off before the axes are stopped below, and none after.
+    {
+        QMutexLocker gate(&m_StartGate);
+        if (isRunning() && QThread::currentThread() != this)
+            m_bAbort = true;
+    }
     m_bHold = false;
     StopAutoModeAndWait();
     for (int i = 0; i < AxesInUse(); ++i)

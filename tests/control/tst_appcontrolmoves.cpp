@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -79,6 +80,26 @@ int Rising(const std::vector<stPinWrite>& log, int pin, int from, int to)
     return n;
 }
 
+// Index in log of the n-th (from 1) rising edge on `pin`; -1 when fewer.
+int NthRising(const std::vector<stPinWrite>& log, int pin, int n)
+{
+    for (int i = 0; i < int(log.size()); ++i) {
+        if (log[i].pin == pin && log[i].level == 1 && --n == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The level last written to `pin` in log[0, to) (0 when never written).
+int LastLevel(const std::vector<stPinWrite>& log, int pin, int to)
+{
+    for (int i = std::min(to, int(log.size())) - 1; i >= 0; --i) {
+        if (log[i].pin == pin)
+            return log[i].level;
+    }
+    return 0;
+}
+
 // Polls `cond` every 0.2 ms of real time, for at most 10 s.
 template <typename F>
 bool WaitUntil(F cond)
@@ -137,6 +158,8 @@ private slots:
     void moveWorkZeroRefusalStopsStartedAxes();
     void autoHomingAtStart();
     void stopAllEndsOperation();
+    void stopAllAsAMoveStarts_data();
+    void stopAllAsAMoveStarts();
     void setWorkZero();
     void setWorkZeroOutOfRange();
     void setWorkZeroWithoutHomeSwitches();
@@ -686,6 +709,63 @@ void TestAppControlMoves::stopAllEndsOperation()
     QCOMPARE(ctrl.GetCurPos(X_AXIS), 0.0);
 }
 
+void TestAppControlMoves::stopAllAsAMoveStarts_data()
+{
+    QTest::addColumn<QString>("operation");
+    // Which start of a move the stop comes at (1: the operation's first).
+    QTest::addColumn<int>("startNo");
+    // X and Y after Z has found its switch.
+    QTest::newRow("homing") << "homing" << 2;
+    // Z up to the safe height, a single-axis move.
+    QTest::newRow("move to work zero") << "work zero" << 1;
+    // A coordinated segment: StopAll has also ended the pulse loop.
+    QTest::newRow("G-code line") << "line" << 1;
+}
+
+void TestAppControlMoves::stopAllAsAMoveStarts()
+{
+    // The operation has looked at the stop conditions and is about to set
+    // axes off when StopAll comes and returns: nothing moves after that, and
+    // the stop is not reported as a failure.
+    QFETCH(QString, operation);
+    QFETCH(int, startNo);
+    CStepCounter steps;
+    if (operation == "homing") {
+        AppConfig::m_bHomeSensorsUsed = true;
+        QVERIFY(CSimPinBank::Instance().AddInputRule(PIN_Z_HOME, 1, steps.Handle(Z_AXIS), ECompare::AtLeast, 10));
+    }
+    AppControl ctrl;
+    ctrl.InitMachine();
+    QSemaphore starting;
+    QSemaphore stopped;
+    int iStarts = 0;
+    ctrl.m_fnMotionStarting = [&] {
+        if (++iStarts == startNo) {
+            starting.release();
+            stopped.tryAcquire(1, 10000);
+        }
+    };
+    GCodeCmdList program{{"G1", "X5", "Y5"}};
+    if (operation == "homing")
+        QVERIFY(ctrl.StartMchHomingSequence());
+    else if (operation == "work zero")
+        QVERIFY(ctrl.StartWorkHomingSequence());
+    else
+        ctrl.StartExecGCodeLine(&program, 0);
+    QVERIFY(starting.tryAcquire(1, 10000));
+    ctrl.StopAll();
+    const size_t nWrites = CSimPinBank::Instance().WriteLog().size();
+    stopped.release();
+    QVERIFY(FinishOperation(ctrl));
+
+    const std::vector<stPinWrite> log = CSimPinBank::Instance().WriteLog();
+    for (int pin : {PIN_X_STEP, PIN_Y_STEP, PIN_Z_STEP})
+        QCOMPARE(Rising(log, pin, int(nWrites), int(log.size())), 0);
+    QVERIFY(ctrl.IsMachineIdle());
+    QVERIFY(!ctrl.m_bJobCompleted);
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+}
+
 void TestAppControlMoves::setWorkZero()
 {
     AppControl ctrl;
@@ -857,10 +937,12 @@ void TestAppControlMoves::manualMovesRefusedDuringOperation()
 
 void TestAppControlMoves::handMovesOfAPausedRun()
 {
-    // Paused in the middle of a segment, the run's axes still move: a hand
-    // jog is refused until the segment has ended. Released while the
-    // operator's jog still runs, the run waits for the jog to end before
-    // its next segment: no step of the run among the jog's steps.
+    // Paused, the run holds at its next segment boundary, and hand moves are
+    // allowed only once it holds there: not while its segment still moves,
+    // nor after that segment has ended while the run has not come to its
+    // hold point yet (here kept busy as its second segment starts). Released
+    // while the operator's jog still runs, the run waits for the jog to end
+    // before its next segment: no step of the run among the jog's steps.
     for (int i = 0; i < 3; ++i)
         AppConfig::m_fAxisMovPerPulse[i] = 0.01;
     CPacedPins paced; // the run's segment lasts long enough to look at it
@@ -868,27 +950,63 @@ void TestAppControlMoves::handMovesOfAPausedRun()
     CRecordingWindows windows;
     ctrl.SetWindows(&windows);
     ctrl.InitMachine();
-    GCodeCmdList program{{"G1", "X10"}, {"G1", "X12"}};
+    QSemaphore busy;
+    QSemaphore goOn;
+    ctrl.m_fnSegmentStarted = [&](eGMoveCmnd, const stFloatPoint& to) {
+        if (to.x == 12.0) {
+            busy.release();
+            goOn.tryAcquire(1, 10000);
+        }
+    };
+    GCodeCmdList program{{"G1", "X10"}, {"G1", "X12"}, {"G1", "X13"}};
     ctrl.StartGCode(&program);
     QVERIFY(WaitUntil([&] { return ctrl.GetCurPos(X_AXIS) > 0.5; }));
     ctrl.m_bHold = true;
     QVERIFY(!ctrl.JogPos(Y_AXIS));
-    QVERIFY(TakeMessages(ctrl).contains("error: Axis in use"));
-    QTRY_VERIFY(!CAllAxisCtrl::GetMotionState());
+    QCOMPARE(TakeMessages(ctrl), QStringList{"error: Axis in use"});
+    QVERIFY(WaitUntil([&] { return ctrl.IsHeldBetweenSegments(); }));
+    QVERIFY(!CAllAxisCtrl::GetMotionState());
     QCOMPARE(ctrl.GetCurPos(X_AXIS), 10.0);
 
     QVERIFY(ctrl.JogPos(Y_AXIS));
     ctrl.m_bHold = false;
     QVERIFY(WaitUntil([&] { return ctrl.GetCurPos(Y_AXIS) > 1.0; }));
     ctrl.Stop(Y_AXIS);
-    QVERIFY(FinishOperation(ctrl));
+
+    // Paused again as the segment to X12 starts, with the run kept from its
+    // hold point: once the segment is over the jog is still refused.
+    QVERIFY(busy.tryAcquire(1, 10000));
+    ctrl.m_bHold = true;
+    QVERIFY(WaitUntil([&] { return !CAllAxisCtrl::GetMotionState(); }));
     QCOMPARE(ctrl.GetCurPos(X_AXIS), 12.0);
+    QVERIFY(!ctrl.IsHeldBetweenSegments());
+    QVERIFY(!ctrl.JogPos(Y_AXIS));
+    QCOMPARE(TakeMessages(ctrl), QStringList{"error: Axis in use"});
+    goOn.release();
+    QVERIFY(WaitUntil([&] { return ctrl.IsHeldBetweenSegments(); }));
+    ctrl.m_bHold = false;
+
+    QVERIFY(FinishOperation(ctrl));
+    QVERIFY(ctrl.m_bJobCompleted);
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+    QVERIFY(!ctrl.IsHeldBetweenSegments());
+    QCOMPARE(ctrl.GetCurPos(X_AXIS), 13.0);
     const std::vector<stPinWrite> log = paced.WriteLog();
     QCOMPARE(paced.LostLogEntries(), 0u);
-    const auto jog = FirstLastStep(log, PIN_Y_STEP);
-    QVERIFY(jog.first >= 0);
-    QCOMPARE(Rising(log, PIN_X_STEP, jog.first, jog.second), 0);
-    QCOMPARE(Rising(log, PIN_X_STEP, jog.second, int(log.size())), 200); // X10 to X12 after it
+    // X10 (1000 steps), the jog on Y with its last pulse over, then X12
+    // taking Y back to the program's 0 on the way, then X13.
+    const int x12 = NthRising(log, PIN_X_STEP, 1001);
+    const int x13 = NthRising(log, PIN_X_STEP, 1201);
+    const int jogStart = NthRising(log, PIN_Y_STEP, 1);
+    QVERIFY(jogStart > NthRising(log, PIN_X_STEP, 1000));
+    QVERIFY(x12 > jogStart && x13 > x12);
+    QCOMPARE(LastLevel(log, PIN_Y_STEP, x12), 0);
+    const int jogSteps = Rising(log, PIN_Y_STEP, 0, x12);
+    QVERIFY(jogSteps > 100);
+    QCOMPARE(Rising(log, PIN_Y_STEP, x12, x13), jogSteps);
+    QCOMPARE(Rising(log, PIN_Y_STEP, x13, int(log.size())), 0);
+    QCOMPARE(Rising(log, PIN_X_STEP, x13, int(log.size())), 100);
+    QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
 }
 
 QTEST_MAIN(TestAppControlMoves)

@@ -712,6 +712,8 @@ private slots:
         QVERIFY(!runner.m_Ctrl.MoveRel(Z_AXIS, 1.0)); // asked for, not yet held
         runner.m_Ctrl.m_bHold = true;
         runner.m_Ctrl.m_bToolChangeReq = false;
+        // Hand moves are allowed once the run holds between its segments.
+        QVERIFY(WaitFor([&] { return runner.m_Ctrl.IsHeldBetweenSegments(); }));
         QVERIFY(runner.m_Ctrl.MoveRel(Z_AXIS, 6.0));
         QVERIFY(WaitFor([&] { return !runner.m_Ctrl.m_AxisCtrl[Z_AXIS].GetAxisState(); }));
         QCOMPARE(runner.m_Ctrl.GetCurPos(Z_AXIS), 10.0);
