@@ -55,12 +55,15 @@ bool AppControl::CutArc(unsigned int iLineNo, stGCodeEllipseInfo& arc)
     if (!m_pGCodeLines || iLineNo >= m_pGCodeLines->size())
         return false;
     CArcGeometry geometry = ArcGeometry();
+    // The arc starts where the program stands, not where the axes do: they
+    // stand on the nearest whole pulse of it (and, following the Z profile,
+    // at the corrected height). A G91 arc's end is the programmed position
+    // plus its words, as a G91 straight line's is, so that arcs in a row
+    // carry no step's rounding over to the next one.
     stFloatPoint cur = AxesPos(m_AxisCtrl);
-    // Following the Z profile, Z stands at the corrected height: the arc
-    // starts from the programmed Z, so that an arc on the surface is still
-    // corrected point by point.
-    if (ZProfileInUse())
-        cur.z = m_LastPos.z;
+    cur.x = m_LastPos.x;
+    cur.y = m_LastPos.y;
+    cur.z = m_LastPos.z;
     const bool bOk = geometry.ParseArc(CArcGeometry::ParseWords((*m_pGCodeLines)[iLineNo]), cur, arc);
     for (const stArcWord& word : geometry.FeedSpeedWords()) {
         if (word.cLetter == 'F' && AppConfig::m_GCodeRunSettings.m_bUsePrgmFeed)

@@ -204,9 +204,11 @@ AppControl::eWordResult AppControl::ArcMove(uint uiLine, eDirection eDir)
     arc.m_eDir = eDir;
     if (!CutArc(uiLine, arc))
         return WORD_FAIL;
-    GetAllAxisCurPos(m_LastPos);
-    if (ZProfileInUse())
-        m_LastPos.z = arc.m_EndPt.z; // programmed, as after a straight move
+    // The program goes on from the arc's programmed end, as after a
+    // straight move.
+    m_LastPos.x = arc.m_EndPt.x;
+    m_LastPos.y = arc.m_EndPt.y;
+    m_LastPos.z = arc.m_EndPt.z;
     return WORD_END_LINE;
 }
 

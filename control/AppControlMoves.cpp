@@ -19,11 +19,12 @@
 using namespace appcontrol;
 
 namespace {
-// One motor step of the axis in 1/10000 mm (never less than one unit).
-qint64 StepOf(int iAxis)
+// One motor step of the axis in 1/10000 mm, exactly (a 640-steps-a-mm axis
+// moves 15.625 units a step), never less than one unit.
+double StepOf(int iAxis)
 {
-    const qint64 iStep = CUnitConverter::GetLong(AppConfig::m_fAxisMovPerPulse[iAxis]);
-    return iStep < 1 ? 1 : iStep;
+    const double fStep = AppConfig::m_fAxisMovPerPulse[iAxis] * 10000.0;
+    return fStep < 1.0 ? 1.0 : fStep;
 }
 
 // Distance from `from` to `to` on the internal length unit.
@@ -88,7 +89,7 @@ bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd
     int iDom = X_AXIS;
     qint64 iMax = iDist[X_AXIS];
     for (int c = Y_AXIS; c < iAxes; ++c) {
-        if ((iMax < iDist[c] && iDist[c] >= StepOf(c)) || iMax < StepOf(iDom)) {
+        if ((iMax < iDist[c] && double(iDist[c]) >= StepOf(c)) || double(iMax) < StepOf(iDom)) {
             iDom = c;
             iMax = iDist[c];
         }
@@ -115,7 +116,7 @@ bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd
     if (fFeed > AppConfig::m_fMaxAxisFeed[iDom])
         fFeed = AppConfig::m_fMaxAxisFeed[iDom];
     for (int k = 0; k < iAxes; ++k) {
-        if (k == iDom || iDist[k] < StepOf(k) || iMax <= 0)
+        if (k == iDom || double(iDist[k]) < StepOf(k) || iMax <= 0)
             continue;
         bMinor[k] = true;
         fRatio[k] = double(iDist[k]) / double(iMax);
@@ -176,8 +177,10 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
 
     bool bMoves[5] = {false, false, false, false, false};
     bool bAny = false;
+    // An axis moves when its target is another whole pulse than the one it
+    // stands on.
     for (int i = 0; i < iAxes; ++i) {
-        bMoves[i] = std::llabs(DistOf(from, to, i)) >= StepOf(i);
+        bMoves[i] = m_AxisCtrl[i].MovesTo(PosOf(to, i));
         bAny = bAny || bMoves[i];
     }
     if (!bAny)

@@ -170,11 +170,12 @@ bool CArcGeometry::ParseArc(const QList<stArcWord>& words, const stFloatPoint& c
         return false;
     }
 
-    if (std::fabs(Coord(arc.m_EndPt, p.u) - su) < Step(p.u) && std::fabs(Coord(arc.m_EndPt, p.v) - sv) < Step(p.v)) {
-        SetCoord(arc.m_EndPt, p.u, su);
-        SetCoord(arc.m_EndPt, p.v, sv);
+    // An end within a motor step of the start is a whole circle. The end
+    // keeps its own words: what lies between it and the start is where the
+    // program goes on from (a G91 arc that ends a fraction of a step along
+    // must not lose that fraction).
+    if (std::fabs(Coord(arc.m_EndPt, p.u) - su) < Step(p.u) && std::fabs(Coord(arc.m_EndPt, p.v) - sv) < Step(p.v))
         arc.m_bFullCircle = true;
-    }
 
     if (!bRadius) {
         const double du = CUnitConverter::GetDouble(long(Units(cu) - Units(su)));

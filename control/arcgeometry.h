@@ -46,7 +46,8 @@ public:
     // as the line interpreter reads them, up to a comment.
     static QList<stArcWord> ParseWords(const std::vector<std::string>& tokens);
 
-    // Fills the arc record from the words of one line: start at curPos, end
+    // Fills the arc record from the words of one line: start at curPos (where
+    // the program stands, G91 words count from it), end
     // and centre from the X/Y/Z, I/J/K and R words, full-circle flag and
     // radius. The direction (m_eDir) is the caller's. False with ErrorMsg()
     // set when the arc cannot be cut. The F and S words of the line are

@@ -174,10 +174,21 @@ inline bool Positive(double x)
     return std::isfinite(x) && x > 0.0;
 }
 
-// Below one internal unit (0.0001 mm) a step would count as no travel.
+// Travel per pulse below which a step is refused, in 1/10000 mm: one unit,
+// less what a decimal step read from a file loses in binary.
+constexpr double MIN_STEP_UNITS = 1.0 - 1e-9;
+
+// The exact travel of one pulse in 1/10000 mm.
+inline double StepUnits(double fMovPerPulse)
+{
+    return fMovPerPulse * 10000.0;
+}
+
+// Below one internal unit (0.0001 mm) a position could not tell the pulses
+// apart.
 inline bool UsableStepSize(double fMovPerPulse)
 {
-    return Positive(fMovPerPulse) && CUnitConverter::GetLong(fMovPerPulse) >= 1;
+    return Positive(fMovPerPulse) && StepUnits(fMovPerPulse) >= MIN_STEP_UNITS;
 }
 
 inline bool UsableDuty(double fDuty)
@@ -200,7 +211,14 @@ AxisCtrl::~AxisCtrl()
 bool AxisCtrl::ConfigAxis()
 {
     const int ax = Axis();
-    m_lStepSize = CUnitConverter::GetLong(AppConfig::m_fAxisMovPerPulse[ax]);
+    // A new travel per pulse keeps the axis where it stands: its pulses are
+    // counted again in the new travel.
+    const double fNewStep = StepUnits(AppConfig::m_fAxisMovPerPulse[ax]);
+    if (fNewStep != m_fStepUnits.load()) {
+        const long lPos = GetCurPosLong();
+        m_fStepUnits = fNewStep;
+        m_lCurPulse = PulseOf(lPos);
+    }
     if (AppConfig::m_bHomeSensorsUsed) {
         const long wz = CUnitConverter::GetLong(AppConfig::m_fAxisWorkZero[ax]);
         m_lPosDirLimit = long(CUnitConverter::GetLong(AppConfig::m_fAxisPosDirLimit[ax])) - wz;
@@ -320,11 +338,61 @@ bool AxisCtrl::UpdateDutyCycle()
 
 // ---------------------------------------------------------------- moves
 
+bool AxisCtrl::StepUsable() const
+{
+    const double s = m_fStepUnits.load(std::memory_order_relaxed);
+    return std::isfinite(s) && s >= MIN_STEP_UNITS;
+}
+
+long AxisCtrl::PulseOf(long lUnits) const
+{
+    if (!StepUsable())
+        return 0;
+    return long(std::llround(double(lUnits) / m_fStepUnits.load(std::memory_order_relaxed)));
+}
+
+long AxisCtrl::UnitsOf(long lPulse) const
+{
+    return long(std::llround(double(lPulse) * m_fStepUnits.load(std::memory_order_relaxed)));
+}
+
+long AxisCtrl::ClampToTravel(long lPulse) const
+{
+    if (!StepUsable())
+        return lPulse;
+    // The whole pulses inside the soft limits; the small allowance keeps a
+    // limit that is a whole number of pulses from losing its last pulse to
+    // the binary form of the step.
+    const double s = m_fStepUnits.load(std::memory_order_relaxed);
+    const long lLow = long(std::ceil(double(m_lNegDirLimit) / s - 1e-9));
+    const long lHigh = long(std::floor(double(m_lPosDirLimit) / s + 1e-9));
+    return std::clamp(lPulse, lLow, std::max(lLow, lHigh));
+}
+
+void AxisCtrl::SetTarget(long lTarget)
+{
+    m_lTargetPos = lTarget;
+    m_lTargetPulse = PulseOf(lTarget);
+    if (!m_bHoming && m_lNegDirLimit <= lTarget && lTarget <= m_lPosDirLimit)
+        m_lTargetPulse = ClampToTravel(m_lTargetPulse);
+}
+
+bool AxisCtrl::MovesTo(double fMm) const
+{
+    if (!CUnitConverter::InRange(fMm))
+        return false;
+    const long lTarget = CUnitConverter::GetLong(fMm);
+    long lPulse = PulseOf(lTarget);
+    if (!m_bHoming && m_lNegDirLimit <= lTarget && lTarget <= m_lPosDirLimit)
+        lPulse = ClampToTravel(lPulse);
+    return lPulse != GetCurPulse();
+}
+
 bool AxisCtrl::AcceptTarget(long lTarget)
 {
     if (!CheckValidMotion(lTarget) || !CheckMoveSetup())
         return false;
-    m_lTargetPos = lTarget;
+    SetTarget(lTarget);
     return true;
 }
 
@@ -343,6 +411,10 @@ bool AxisCtrl::MoveRel(double fMm)
     if (!CheckTargetInRange(GetCurPos() + fMm)
         || !AcceptTarget(long(CUnitConverter::GetLong(fMm)) + GetCurPosLong()))
         return false;
+    // Counted from the axis's own pulse, so that a move of whole pulses
+    // (a click step, the homing back-off) is exactly that many pulses.
+    const long lPulse = GetCurPulse() + long(std::llround(fMm * 10000.0 / m_fStepUnits.load()));
+    m_lTargetPulse = m_bHoming ? lPulse : ClampToTravel(lPulse);
     MoveAxis();
     return true;
 }
@@ -366,7 +438,7 @@ bool AxisCtrl::MoveWorkZero()
     }
     if (!CheckMoveSetup())
         return false;
-    m_lTargetPos = 0;
+    SetTarget(0);
     MoveAxis();
     return true;
 }
@@ -384,7 +456,7 @@ bool AxisCtrl::MoveAxisHome()
         return false;
     const int ax = Axis();
     m_bHomeSet = false;
-    m_lTargetPos = AppConfig::m_eAxisHomeDir[ax] == AppConfig::m_eAxisPosDir[ax] ? NO_LIMIT : -NO_LIMIT;
+    SetTarget(AppConfig::m_eAxisHomeDir[ax] == AppConfig::m_eAxisPosDir[ax] ? NO_LIMIT : -NO_LIMIT);
     MoveAxis();
     return true;
 }
@@ -395,7 +467,7 @@ bool AxisCtrl::Jog(eDirection eDir)
     if (RefuseWhileMoving() || !CheckMoveSetup())
         return false;
     const int ax = Axis();
-    m_lTargetPos = eDir == AppConfig::m_eAxisPosDir[ax] ? m_lPosDirLimit : m_lNegDirLimit;
+    SetTarget(eDir == AppConfig::m_eAxisPosDir[ax] ? m_lPosDirLimit : m_lNegDirLimit);
     MoveAxis();
     return true;
 }
@@ -440,7 +512,7 @@ bool AxisCtrl::CheckValidMotion(long lTarget)
 
 bool AxisCtrl::CheckMoveSetup()
 {
-    if (m_lStepSize < 1) {
+    if (!StepUsable()) {
         SetErrorMsg(MSG_STEP_RESOLUTION);
         return false;
     }
@@ -466,8 +538,8 @@ void AxisCtrl::SwitchToNewTable()
 bool AxisCtrl::PreparePhases(bool bAlwaysWriteDir)
 {
     const int ax = Axis();
-    long d = GetCurPosLong() - m_lTargetPos;
-    if (m_lStepSize < 1 || std::labs(d) < m_lStepSize)
+    long d = GetCurPulse() - m_lTargetPulse;
+    if (!StepUsable() || d == 0)
         return false;
     const eDirection ePos = AppConfig::m_eAxisPosDir[ax];
     eDirection eDir = ePos;
@@ -479,7 +551,7 @@ bool AxisCtrl::PreparePhases(bool bAlwaysWriteDir)
     if (bAlwaysWriteDir || eDir != m_eMoveDir)
         SetDirection(eDir);
 
-    const quint32 n = quint32((d + m_lStepSize - 1) / m_lStepSize);
+    const quint32 n = quint32(d);
     SwitchToNewTable();
     const quint64 L = m_lstRampHighNs[m_nActiveTable].size();
     if (quint64(n) < 2 * L) {
@@ -517,6 +589,7 @@ int AxisCtrl::CreateMotionCurve()
     if (!PreparePhases(false)) {
         m_nAccPulses = m_nCruisePulses = m_nDecPulses = 0;
         m_lTargetPos = GetCurPosLong();
+        m_lTargetPulse = GetCurPulse();
     }
     return 1;
 }
@@ -554,19 +627,19 @@ int AxisCtrl::SetDirection(eDirection eDir)
 void AxisCtrl::SetMchHome()
 {
     const int ax = Axis();
-    m_lCurPos = CUnitConverter::GetLong(-AppConfig::m_fAxisWorkZero[ax]);
+    m_lCurPulse = PulseOf(CUnitConverter::GetLong(-AppConfig::m_fAxisWorkZero[ax]));
     m_bHomeSet = true;
 }
 
 void AxisCtrl::SetWorkZero()
 {
-    m_lCurPos = 0;
+    m_lCurPulse = 0;
     ConfigAxis();
 }
 
 void AxisCtrl::SetCurPos(double fMm)
 {
-    m_lCurPos = CUnitConverter::GetLong(fMm);
+    m_lCurPulse = PulseOf(CUnitConverter::GetLong(fMm));
 }
 
 QString AxisCtrl::GetErrorMsg() const
@@ -599,7 +672,7 @@ void AxisCtrl::run()
         const quint32 iHomeBit =
             AppConfig::m_bHomeSensorsUsed && m_bHoming ? CPins::PinMask(AppConfig::m_iAxisMchHomeSensorInput[ax]) : 0;
         const quint32 iProbeBit = ax == Z_AXIS && m_bStopOnZProbe ? CPins::PinMask(AppConfig::m_iZProbeInput) : 0;
-        const long lDelta = m_eMoveDir == AppConfig::m_eAxisPosDir[ax] ? m_lStepSize : -m_lStepSize;
+        const long lDelta = m_eMoveDir == AppConfig::m_eAxisPosDir[ax] ? 1 : -1;
         const int tbl = m_nActiveTable;
         const double* pHigh = m_lstRampHighNs[tbl].data();
         const double* pLow = m_lstRampLowNs[tbl].data();
@@ -625,7 +698,7 @@ void AxisCtrl::run()
             const qint64 lowEnd = now + CeilNs(fLowNs);
             while (now < lowEnd && m_bMoving)
                 now = m_PulseTimer.waitUntilElapsedNs(CClock::NextLookNs(now, lowEnd, STOP_CHECK_NS));
-            m_lCurPos.store(m_lCurPos.load(std::memory_order_relaxed) + lDelta, std::memory_order_relaxed);
+            m_lCurPulse.store(m_lCurPulse.load(std::memory_order_relaxed) + lDelta, std::memory_order_relaxed);
             if (port.Read(iHomeBit) == 1 || port.Read(iProbeBit) == 1)
                 m_bMoving = false;
         };

@@ -12,8 +12,15 @@
 // mutex at the start of the next move, never during one.
 //
 // Coordinated moves are played by CAllAxisCtrl (machine/allaxisctrl.h), which
-// reads the tables, phase counts, step size and direction of each axis and
-// moves m_lCurPos; it never starts the axis thread.
+// reads the tables, phase counts and direction of each axis and counts
+// m_lCurPulse; it never starts the axis thread.
+//
+// Where an axis stands is counted in whole step pulses of its exact travel
+// per pulse (a 640-steps-a-mm screw moves 0.0015625 mm a pulse, which is no
+// whole number of the internal unit of 1/10000 mm). Positions in and out
+// are in the internal unit: a target goes to its nearest whole pulse, and a
+// move's pulse count is the difference between the target's pulse and the
+// axis's own, so no move carries the rounding of the one before.
 #include "core/common.h"
 #include "core/UnitConverter.h"
 #include "hal/clock.h"
@@ -50,7 +57,8 @@ public:
     static QString RampError(int iAxis, double fFeed, double fAcc);
     // After the travel per pulse changed in the settings: false with
     // "Step Resolution value must be greater than zero" when it is below one
-    // internal unit (0.0001 mm), else the axis is configured again.
+    // internal unit (0.0001 mm), else the axis is configured again (it keeps
+    // where it stands, counted in pulses of the new travel).
     bool UpdateStepResolution();
     // After the duty cycle changed: false with "Duty cycle value must be
     // between zero and 1" unless 0 < duty <= 1, else a new table is built.
@@ -83,7 +91,15 @@ public:
     void SetWorkZero();
     void SetCurPos(double fMm);
     double GetCurPos() const { return CUnitConverter::GetDouble(GetCurPosLong()); }
-    long GetCurPosLong() const { return m_lCurPos.load(std::memory_order_relaxed); }
+    // Where the axis stands, 1/10000 mm (the nearest unit to its pulses).
+    long GetCurPosLong() const { return UnitsOf(GetCurPulse()); }
+    long GetCurPulse() const { return m_lCurPulse.load(std::memory_order_relaxed); }
+    // The whole pulse nearest to lUnits (1/10000 mm), and the length of
+    // lPulse pulses in 1/10000 mm (nearest unit).
+    long PulseOf(long lUnits) const;
+    long UnitsOf(long lPulse) const;
+    // True when a move to fMm (work coordinates) takes at least one pulse.
+    bool MovesTo(double fMm) const;
     QString GetErrorMsg() const;
     bool IsAxisHomeSet() const { return m_bHomeSet; }
     void ClearHome() { m_bHomeSet = false; }
@@ -113,9 +129,10 @@ public:
     quint32 m_nDecPulses = 0;
     std::atomic<bool> m_bDecelerate{false};
     CStopWatch m_PulseTimer;
-    std::atomic<long> m_lCurPos{0};           // 1/10000 mm, work coordinates
-    long m_lTargetPos = 0;
-    long m_lStepSize = 0;                     // travel per pulse, 1/10000 mm
+    std::atomic<long> m_lCurPulse{0};         // step pulses from the work zero
+    long m_lTargetPos = 0;                    // 1/10000 mm, work coordinates
+    long m_lTargetPulse = 0;                  // the pulse the move ends on
+    std::atomic<double> m_fStepUnits{0.0};    // exact travel per pulse, 1/10000 mm
     std::atomic<bool> m_bMoving{false};       // clearing it stops the pulse loops
     std::atomic<bool> m_bHomeSet{false};
     std::atomic<bool> m_bMotionDone{true};
@@ -144,6 +161,11 @@ private:
     // Limit check and move set-up for a target; on success it becomes
     // m_lTargetPos.
     bool AcceptTarget(long lTarget);
+    // m_lTargetPos and the pulse it ends on: a target inside the travel
+    // never rounds to a pulse past either end of it.
+    void SetTarget(long lTarget);
+    long ClampToTravel(long lPulse) const;
+    bool StepUsable() const;
     void SetErrorMsg(const QString& strMsg);
     // Why the settings of axis ax cannot give a ramp table before one is
     // built; empty when they can.

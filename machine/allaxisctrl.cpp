@@ -60,8 +60,8 @@ struct stAxisRun
     const double* pLow = nullptr;
     double fCruiseHigh = 0.0;
     double fCruiseLow = 0.0;
-    std::atomic<long>* pPos = nullptr;
-    long lDelta = 0;               // position change at each rising edge
+    std::atomic<long>* pPos = nullptr; // the axis's pulse count
+    long lDelta = 0;               // +1 or -1 at each rising edge
 };
 
 // The loop has a pool of its own: it holds its thread for a whole operation
@@ -110,8 +110,8 @@ void SetUpAxis(stAxisRun& r, AxisCtrl& axis, int ax, bool bDrive)
     r.fCruiseHigh = axis.m_fCruiseHighNs[tbl];
     r.fCruiseLow = axis.m_fCruiseLowNs[tbl];
     r.iStepBit = bDrive ? CPins::PinMask(AppConfig::m_iAxisPulseOutput[ax]) : 0;
-    r.pPos = &axis.m_lCurPos;
-    r.lDelta = axis.m_eMoveDir == AppConfig::m_eAxisPosDir[ax] ? axis.m_lStepSize : -axis.m_lStepSize;
+    r.pPos = &axis.m_lCurPulse;
+    r.lDelta = axis.m_eMoveDir == AppConfig::m_eAxisPosDir[ax] ? 1 : -1;
 }
 
 // Handles one axis at time `now`: an edge due by `due` flips its step pin

@@ -19,6 +19,17 @@ stFloatPoint CMotionSettings::MovPerPulseRange()
     return KeypadRange(0.0001, 10.0);
 }
 
+QString CMotionSettings::MovPerPulseText(double fMovPerPulse)
+{
+    // Ten decimals hold every step a motor and screw give (a step of 1/1280
+    // degree is 0.00078125) without showing the binary form's noise.
+    QString strText = QString::number(fMovPerPulse, 'f', 10);
+    const int iPoint = int(strText.indexOf(QLatin1Char('.')));
+    while (iPoint >= 0 && strText.size() > iPoint + 5 && strText.endsWith(QLatin1Char('0')))
+        strText.chop(1);
+    return strText;
+}
+
 stFloatPoint CMotionSettings::MaxFeedRange(int iAxis)
 {
     const double fMovPerPulse = AppConfig::m_fAxisMovPerPulse[Ax(iAxis)];

@@ -23,6 +23,9 @@ public:
 
     // Entry ranges ({minimum, maximum} in x and y).
     static stFloatPoint MovPerPulseRange();
+    // A move per pulse as the operator reads and edits it: every decimal it
+    // has (0.0015625 for a 640-steps-a-mm axis), at least four.
+    static QString MovPerPulseText(double fMovPerPulse);
     // From one step per second's worth of travel up to the fastest step rate
     // at the axis's present move per pulse.
     static stFloatPoint MaxFeedRange(int iAxis);

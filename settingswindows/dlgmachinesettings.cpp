@@ -34,6 +34,12 @@ const QString CAPTION_ACC = QStringLiteral("Acc");
 const QString CAPTION_DUTY = QStringLiteral("Duty Cycle");
 const QString CAPTION_RATE_OF_ACC = QStringLiteral("Rate of Acc");
 const QString CAPTION_SAMPLING = QStringLiteral("Sampling Time");
+
+// The move per pulse in force, with every decimal it has.
+QString MovPerPulseCaption(double fValue)
+{
+    return CMotionSettings::MovPerPulseText(fValue) + QStringLiteral("\n") + CAPTION_MOV_PER_PULSE;
+}
 } // namespace
 
 CDlgMachineSettings::CDlgMachineSettings(QWidget* parent)
@@ -173,7 +179,7 @@ void CDlgMachineSettings::ConfigSettings()
     ui->Btn_UseKeyboardCtrl->setStyleSheet(AppConfig::m_bKeyboardCtrlUsed ? BTN_BKGND_GREEN : BTN_BKGND_GRAY);
     ShowCurveType();
 
-    CButtonText::Set(ui->Btn_MovPerPulse, Caption(AppConfig::m_fAxisMovPerPulse[X_AXIS], 4, CAPTION_MOV_PER_PULSE));
+    CButtonText::Set(ui->Btn_MovPerPulse, MovPerPulseCaption(AppConfig::m_fAxisMovPerPulse[X_AXIS]));
     CButtonText::Set(ui->Btn_MaxFeed, Caption(AppConfig::m_fMaxAxisFeed[X_AXIS], 4, CAPTION_MAX_FEED));
     CButtonText::Set(ui->Btn_MaxAcc, Caption(AppConfig::m_fAxisAcc[X_AXIS], 4, CAPTION_ACC));
     CButtonText::Set(ui->Btn_Axis_Pulse_DutyCycle, Caption(AppConfig::m_fAxisDutyCycle[X_AXIS], 2, CAPTION_DUTY));
@@ -290,7 +296,7 @@ quint16 CDlgMachineSettings::GetIOPinNumber(quint16 index)
 
 void CDlgMachineSettings::UpdateMotorCtrlBtns(eAxis axis)
 {
-    CButtonText::Set(ui->Btn_MovPerPulse, Caption(AppConfig::m_fAxisMovPerPulse[axis], 4, CAPTION_MOV_PER_PULSE));
+    CButtonText::Set(ui->Btn_MovPerPulse, MovPerPulseCaption(AppConfig::m_fAxisMovPerPulse[axis]));
     CButtonText::Set(ui->Btn_MaxFeed, Caption(AppConfig::m_fMaxAxisFeed[axis], 4, CAPTION_MAX_FEED));
     CButtonText::Set(ui->Btn_MaxAcc, Caption(AppConfig::m_fAxisAcc[axis], 4, CAPTION_ACC));
     CButtonText::Set(ui->Btn_Axis_Pulse_DutyCycle, Caption(AppConfig::m_fAxisDutyCycle[axis], 2, CAPTION_DUTY));
@@ -349,9 +355,13 @@ void CDlgMachineSettings::on_Btn_MovPerPulse_clicked()
         return;
     const int s = m_eSelAxis;
     const CMotionSettings::stMotorState before = CMotionSettings::SaveMotorState();
-    AppConfig::m_fAxisMovPerPulse[s] =
-        EditMotorValue(ui->Btn_MovPerPulse, QStringLiteral("Move per Pulse(mm)"), CAPTION_MOV_PER_PULSE,
-                       AppConfig::m_fAxisMovPerPulse[s], CMotionSettings::MovPerPulseRange());
+    // The keypad opens on the value in force, every decimal of it, so that
+    // Cancel or Ok on an unchanged entry keeps it exactly.
+    AppConfig::m_fAxisMovPerPulse[s] = Services()->OpenKeypad(
+        ui->Btn_MovPerPulse, QStringLiteral("Move per Pulse(mm)"), CAPTION_MOV_PER_PULSE,
+        CMotionSettings::MovPerPulseText(AppConfig::m_fAxisMovPerPulse[s]), CMotionSettings::MovPerPulseRange(),
+        false, 4);
+    CButtonText::Set(ui->Btn_MovPerPulse, MovPerPulseCaption(AppConfig::m_fAxisMovPerPulse[s]));
     // A coarser or finer step changes the fastest feed the pulse loops can
     // give: the maximum and working feeds follow, and the button shows the
     // maximum feed now in force.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 double CCarvingPitch::Round4(double x)
 {
@@ -22,11 +23,10 @@ double CCarvingPitch::RaiseToMultiple(double value, double quantum, bool& adjust
 
 double CCarvingPitch::LowerToMultiple(double value, double quantum, bool& adjusted)
 {
-    const int n = CUnitConverter::GetInt(value);
-    const int m = CUnitConverter::GetInt(quantum);
-    adjusted = m > 0 && n % m != 0;
+    double fSteps = 0.0;
+    adjusted = CShapeEditRules::WholeStepsOf(value, quantum, fSteps);
     // Never below one quantum: a step of less than one pixel is one pixel.
-    return adjusted ? CUnitConverter::GetDouble(std::max(n / m, 1) * m) : value;
+    return adjusted ? std::max(std::floor(fSteps), 1.0) * quantum : value;
 }
 
 CCarvingPitch::stLayout CCarvingPitch::FromLength(double fLength, QSize picture, double fMotorStepX)

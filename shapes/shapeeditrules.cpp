@@ -1,5 +1,7 @@
 #include "shapes/shapeeditrules.h"
 
+#include <cmath>
+
 #include "core/AppConfig.h"
 #include "core/UnitConverter.h"
 
@@ -31,9 +33,22 @@ stFloatPoint CShapeEditRules::ZStepRange()
 
 double CShapeEditRules::WholeMotorSteps(double fValue, double fStep)
 {
-    const int n = CUnitConverter::GetInt(fValue);
-    const int s = CUnitConverter::GetInt(fStep);
-    if (s <= 0 || n % s == 0)
+    double fSteps = 0.0;
+    if (!WholeStepsOf(fValue, fStep, fSteps))
         return fValue;
-    return CUnitConverter::GetDouble((n / s + 1) * s);
+    return std::ceil(fSteps) * fStep;
+}
+
+bool CShapeEditRules::WholeStepsOf(double fValue, double fStep, double& fSteps)
+{
+    // Counted in steps of the exact travel (a 640-steps-a-mm axis steps
+    // 0.0015625 mm, no whole number of internal units). Within a millionth
+    // of a step a value is taken as whole: the decimals a value is kept
+    // with in files must not make it one step more.
+    if (!std::isfinite(fValue) || !std::isfinite(fStep) || fStep * 10000.0 < 1.0 - 1e-9)
+        return false;
+    fSteps = fValue / fStep;
+    if (std::fabs(fSteps - std::round(fSteps)) < 1e-6)
+        return false;
+    return true;
 }

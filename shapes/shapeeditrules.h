@@ -25,8 +25,12 @@ public:
     // zero with home switches (else 10000 mm).
     static stFloatPoint ZStepRange();
 
-    // fValue raised to the next whole multiple of fStep (both mm, counted in
-    // internal units); unchanged when it is one already or the step is below
-    // one internal unit.
+    // fValue raised to the next whole multiple of fStep (both mm, the step
+    // exact); unchanged when it is one already or the step is below one
+    // internal unit.
     static double WholeMotorSteps(double fValue, double fStep);
+    // False when fValue is a whole number of steps fStep already (or the
+    // step is below one internal unit); else true, with fValue / fStep in
+    // fSteps.
+    static bool WholeStepsOf(double fValue, double fStep, double& fSteps);
 };

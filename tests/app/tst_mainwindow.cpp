@@ -971,7 +971,7 @@ void TestMainWindow::operationFinishMessages_data()
     QTest::addColumn<bool>("completed"); // the job reached its end
     QTest::newRow("idle") << 0 << 0.0 << QString() << true;
     QTest::newRow("work home reached") << 1 << 0.00008 << "Work home postion reached" << true;
-    QTest::newRow("work home missed") << 1 << 0.0001 << QString() << true;
+    QTest::newRow("work home missed") << 1 << 0.001 << QString() << true; // one step off
     QTest::newRow("homing") << 2 << 0.0 << "Machine Homing finished" << true;
     QTest::newRow("shapes") << 3 << 0.0 << "Shapes cutting completed" << true;
     QTest::newRow("carving") << 4 << 0.0 << "3D Relief carving completed" << true;

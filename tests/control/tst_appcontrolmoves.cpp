@@ -142,7 +142,7 @@ private slots:
     void feedSplit();
     void straightMoves();
     void positionOfAxesInUse();
-    void moveUnderOneStep();
+    void moveUnderHalfAStep();
     void segmentsOverBeforeTheirReleaseReturns();
     void limitRefusal();
     void pauseAndEmergencyStop();
@@ -304,8 +304,10 @@ void TestAppControlMoves::positionOfAxesInUse()
     // machine A and B keep what the point held (a program's last A and B
     // words), on five axes they are read as well.
     AppControl ctrl;
-    for (int i = 0; i < AXIS_COUNT; ++i)
-        ctrl.m_AxisCtrl[i].m_lCurPos = CUnitConverter::GetLong(i + 1.5);
+    for (int i = 0; i < AXIS_COUNT; ++i) {
+        ctrl.m_AxisCtrl[i].ConfigAxis();
+        ctrl.m_AxisCtrl[i].SetCurPos(i + 1.5);
+    }
     for (int iMchType : {3, 5}) {
         AppConfig::m_iMchType = iMchType;
         stFloatPoint pos;
@@ -320,13 +322,14 @@ void TestAppControlMoves::positionOfAxesInUse()
     }
 }
 
-void TestAppControlMoves::moveUnderOneStep()
+void TestAppControlMoves::moveUnderHalfAStep()
 {
     AppControl ctrl;
     ctrl.InitMachine();
     CStepCounter steps;
     CAllAxisCtrl::StartAutoMode(&ctrl);
-    QVERIFY(ctrl.G01_Move(Pt(0.0005, -0.0009, 0.0001), true, true));
+    // Each target's nearest whole pulse is the one its axis stands on.
+    QVERIFY(ctrl.G01_Move(Pt(0.0004, -0.0004, 0.0001), true, true));
     QVERIFY(!CAllAxisCtrl::GetMotionState());
     ctrl.StopAll();
     QCOMPARE(CSimPinBank::Instance().RisingEdges(PIN_X_STEP) + CSimPinBank::Instance().RisingEdges(PIN_Y_STEP)
@@ -494,15 +497,19 @@ void TestAppControlMoves::targetOfLine()
 void TestAppControlMoves::homing_data()
 {
     QTest::addColumn<double>("offset");
-    QTest::newRow("back-off and second approach") << 5.0;
-    QTest::newRow("single approach") << 0.0;
+    QTest::addColumn<double>("step");
+    QTest::newRow("back-off and second approach") << 5.0 << 0.01;
+    QTest::newRow("single approach") << 0.0 << 0.01;
+    // 640 steps a mm: the 5 mm back-off is 3200 pulses exactly.
+    QTest::newRow("back-off, 0.0015625 mm a step") << 5.0 << 0.0015625;
 }
 
 void TestAppControlMoves::homing()
 {
     QFETCH(double, offset);
+    QFETCH(double, step);
     for (int i = 0; i < 3; ++i)
-        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
+        AppConfig::m_fAxisMovPerPulse[i] = step;
     AppConfig::m_bHomeSensorsUsed = true;
     AppConfig::m_fHomeRepeatOffset = offset;
     AppConfig::m_fAxisWorkZero[X_AXIS] = 20.0;
@@ -543,7 +550,7 @@ void TestAppControlMoves::homing()
     // Each back-off leaves the switch by 5 mm (X upwards, Y and Z downwards)
     // and the second approach comes back: the net travel stays at the
     // switch while each axis runs 10 mm further.
-    const quint64 extra = offset > 0 ? 1000 : 0;
+    const quint64 extra = quint64(std::lround(offset * 2 / step));
     QCOMPARE(steps.Pulses(X_AXIS), 1000 + extra);
     QCOMPARE(steps.Pulses(Y_AXIS), 800 + extra);
     QCOMPARE(steps.Pulses(Z_AXIS), 300 + extra);
@@ -560,11 +567,11 @@ void TestAppControlMoves::homing()
     // 0.01 mm / 2 mm/s = 5 ms a step; without one at the jog feed,
     // 0.01 mm / 10 mm/s = 1 ms a step. (The step times in the pin log do
     // not show it: axes that run together share the virtual clock.)
-    const double expectedNs = offset > 0 ? 5e6 : 1e6;
+    const double expectedNs = (offset > 0 ? 5e6 : 1e6) * step / 0.01;
     for (int i = 0; i < 3; ++i) {
         const AxisCtrl& axis = ctrl.m_AxisCtrl[i];
         const int t = axis.m_nActiveTable;
-        QCOMPARE(axis.m_fCruiseHighNs[t] + axis.m_fCruiseLowNs[t], expectedNs);
+        QVERIFY(qAbs(axis.m_fCruiseHighNs[t] + axis.m_fCruiseLowNs[t] - expectedNs) < 1.0);
     }
 }
 

@@ -76,6 +76,8 @@ public:
     bool Cut(const QString& line)
     {
         m_Program[0] = Tokens(line);
+        // The program stands where the axes do, as at the start of a run.
+        m_Ctrl.GetAllAxisCurPos(m_Ctrl.m_LastPos);
         stGCodeEllipseInfo arc;
         arc.m_eDir = DirOf(line);
         return m_Ctrl.CutArc(0, arc);

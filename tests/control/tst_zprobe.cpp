@@ -40,12 +40,18 @@ private slots:
     void zeroSetAtContact_data()
     {
         QTest::addColumn<bool>("homeSwitches");
-        QTest::newRow("no home switches") << false;
-        QTest::newRow("home switches") << true;
+        QTest::addColumn<double>("step");
+        QTest::newRow("no home switches") << false << 0.01;
+        QTest::newRow("home switches") << true << 0.01;
+        // 640 steps a mm: contact after 9600 pulses, the lift is 1920.
+        QTest::newRow("0.0015625 mm a step") << false << 0.0015625;
+        QTest::newRow("0.0015625 mm a step, home switches") << true << 0.0015625;
     }
     void zeroSetAtContact()
     {
         QFETCH(bool, homeSwitches);
+        QFETCH(double, step);
+        AppConfig::m_fAxisMovPerPulse[Z_AXIS] = step;
         AppConfig::m_bHomeSensorsUsed = homeSwitches;
         AppControl ctrl;
         ctrl.InitMachine();
@@ -53,7 +59,8 @@ private slots:
             ctrl.SetMchHome();
         CStepCounter steps;
         // The work-piece surface 15 mm below the tool.
-        QVERIFY(CSimPinBank::Instance().AddInputRule(PIN_PROBE, 1, steps.Handle(Z_AXIS), ECompare::AtMost, -1500));
+        const int contact = int(std::lround(-15.0 / step));
+        QVERIFY(CSimPinBank::Instance().AddInputRule(PIN_PROBE, 1, steps.Handle(Z_AXIS), ECompare::AtMost, contact));
         CMotionTrace trace;
         trace.Start(stFloatPoint());
         QVERIFY(ctrl.StartZ0usingZProbeSeq());
@@ -62,7 +69,7 @@ private slots:
         QCOMPARE(Lowest(trace), -15.0);
         // Zero at the contact, then up to 3 mm above it.
         QCOMPARE(ctrl.GetCurPos(Z_AXIS), 3.0);
-        QCOMPARE(steps.Count(Z_AXIS), -1200);
+        QCOMPARE(steps.Count(Z_AXIS), contact + std::lround(3.0 / step));
         QCOMPARE(AppConfig::m_fAxisWorkZero[Z_AXIS], homeSwitches ? -15.0 : 0.0);
         QVERIFY(!ctrl.m_AxisCtrl[Z_AXIS].m_bStopOnZProbe);
     }

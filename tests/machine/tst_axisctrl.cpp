@@ -203,10 +203,12 @@ private slots:
         // 5 pulses: 2 up, 1 cruise (2500 / 2500), 2 down.
         QTest::newRow("linear, a sample exactly one period long")
             << 0.2 << 10.0 << 6000.0 << false << 0.005 << "2500/7500 2500/2500 2500/2500 2500/2500 2500";
-        // 1.5 steps (15 units of 10): ceil gives 2 pulses, 0.002 mm.
+        // A target goes to its nearest whole pulse: 1.5 steps (15 units of
+        // 10) are 2 pulses, 0.002 mm; 1.1 steps back are 1, 1.6 steps back 2.
         QTest::newRow("linear, 1.5 steps: 2 pulses") << 0.2 << 10.0 << 6000.0 << false << 0.0015 << "2500/7500 2500";
-        QTest::newRow("linear, 1.1 steps back: 2 pulses")
-            << 0.2 << 10.0 << 6000.0 << false << -0.0011 << "2500/7500 2500";
+        QTest::newRow("linear, 1.1 steps back: 1 pulse") << 0.2 << 10.0 << 6000.0 << false << -0.0011 << "2500";
+        QTest::newRow("linear, 1.6 steps back: 2 pulses")
+            << 0.2 << 10.0 << 6000.0 << false << -0.0016 << "2500/7500 2500";
         // S-curve, R = 100, T = 10000, h = 5000, Jp = 100 / 0.001 = 1e5
         // p/s3, A = 4 / 0.001 = 4000 p/s2, half R = 50.
         // t = 0.01: a = 1000, v = 0 + 1000 * 0.01 = 10, p = 100000: low 95000;
@@ -329,7 +331,7 @@ private slots:
         QCOMPARE(fresh.GetErrorMsg(), msg);
         QVERIFY(!fresh.m_bNewTable);
         QVERIFY(fresh.m_lstRampHighNs[0].empty() && fresh.m_lstRampHighNs[1].empty());
-        fresh.m_lStepSize = 10;
+        fresh.m_fStepUnits = 10.0;
         QVERIFY(!fresh.MoveRel(1.0));
         QCOMPARE(fresh.GetErrorMsg(), msg);
         QCOMPARE(m_pBank->TotalWrites(), quint64(0));
@@ -372,24 +374,27 @@ private slots:
     void updateStepResolution_data()
     {
         QTest::addColumn<double>("movPerPulse");
-        QTest::addColumn<long>("stepSize");
-        QTest::newRow("0") << 0.0 << 0L;
-        QTest::newRow("negative") << -0.001 << 0L;
-        QTest::newRow("below one unit") << 0.00004 << 0L;
-        QTest::newRow("one unit") << 0.0001 << 1L;
-        QTest::newRow("0.005 mm") << 0.005 << 50L;
+        QTest::addColumn<double>("stepSize");
+        QTest::newRow("0") << 0.0 << 0.0;
+        QTest::newRow("negative") << -0.001 << 0.0;
+        QTest::newRow("below one unit") << 0.00004 << 0.0;
+        QTest::newRow("just below one unit") << 0.00006 << 0.0;
+        QTest::newRow("one unit") << 0.0001 << 1.0;
+        QTest::newRow("0.005 mm") << 0.005 << 50.0;
+        // 640 steps a mm: no whole number of units, kept exactly.
+        QTest::newRow("0.0015625 mm") << 0.0015625 << 15.625;
     }
     void updateStepResolution()
     {
         QFETCH(double, movPerPulse);
-        QFETCH(long, stepSize);
+        QFETCH(double, stepSize);
         AxisCtrl axis;
         Configure(axis, X_AXIS);
         AppConfig::m_fAxisMovPerPulse[X_AXIS] = movPerPulse;
         QCOMPARE(axis.UpdateStepResolution(), stepSize > 0);
         QCOMPARE(axis.GetErrorMsg(), stepSize > 0 ? QString() : MSG_STEP);
         if (stepSize > 0)
-            QCOMPARE(axis.m_lStepSize, stepSize);
+            QCOMPARE(axis.m_fStepUnits.load(), stepSize);
 
         // A step size below one unit that reached the axis anyway (settings
         // changed and the axis configured again) refuses every move instead
@@ -462,9 +467,10 @@ private slots:
     {
         AxisCtrl axis;
         Configure(axis, X_AXIS);
-        // Half a step away: accepted, nothing moves, no pin changes.
-        QVERIFY(axis.MoveRel(0.0005));
-        QVERIFY(axis.SetAxisMovParams(-0.0009));
+        // Less than half a step away (the nearest pulse is the one it
+        // stands on): accepted, nothing moves, no pin changes.
+        QVERIFY(axis.MoveRel(0.0004));
+        QVERIFY(axis.SetAxisMovParams(-0.0004));
         QCOMPARE(axis.m_nAccPulses + axis.m_nCruisePulses + axis.m_nDecPulses, 0u);
         QCOMPARE(axis.m_lTargetPos, 0L);
         QVERIFY(!axis.GetAxisState());

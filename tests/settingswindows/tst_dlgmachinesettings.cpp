@@ -88,6 +88,7 @@ private slots:
     void rampsWaitForStartupHoming();
     void motorEntries_data();
     void motorEntries();
+    void movPerPulseKeptExactly();
     void unbuildableValueIsRefused_data();
     void unbuildableValueIsRefused();
     void finerStepLowersTheFeeds();
@@ -355,6 +356,12 @@ void TestDlgMachineSettings::motorEntries_data()
 
     QTest::newRow("move per pulse") << "Btn_AxisSel_Z" << "Btn_MovPerPulse" << "0.002" << "Move per Pulse(mm)"
                                     << "0.0010" << "0.0020\nMove/Pulse" << false;
+    // Steps that are no whole number of 1/10000 mm show every decimal.
+    QTest::newRow("move per pulse, 640 a mm") << "Btn_AxisSel_Z" << "Btn_MovPerPulse" << "0.0015625"
+                                              << "Move per Pulse(mm)" << "0.0010" << "0.0015625\nMove/Pulse" << false;
+    QTest::newRow("move per pulse, 1/1280 degree") << "Btn_AxisSel_A" << "Btn_MovPerPulse" << "0.00703125"
+                                                   << "Move per Pulse(mm)" << "0.0010" << "0.00703125\nMove/Pulse"
+                                                   << false;
     QTest::newRow("move per pulse of zero") << "Btn_AxisSel_X" << "Btn_MovPerPulse" << "0" << "Move per Pulse(mm)"
                                             << "0.0010" << "0.0001\nMove/Pulse" << true;
     QTest::newRow("max feed") << "Btn_AxisSel_Y" << "Btn_MaxFeed" << "50" << "Axis Feed(mm/sec)" << "30.0000"
@@ -419,7 +426,7 @@ void TestDlgMachineSettings::motorEntries()
     AxisCtrl& axis = mw.m_AppCtrl.m_AxisCtrl[s];
     if (button == "Btn_MovPerPulse") {
         QCOMPARE(AppConfig::m_fAxisMovPerPulse[s], fShown);
-        QCOMPARE(axis.m_lStepSize, long(CUnitConverter::GetLong(fShown)));
+        QCOMPARE(axis.m_fStepUnits.load(), fShown * 10000.0);
     } else if (button == "Btn_MaxFeed") {
         QCOMPARE(AppConfig::m_fMaxAxisFeed[s], fShown);
     } else if (button == "Btn_MaxAcc") {
@@ -501,7 +508,7 @@ void TestDlgMachineSettings::unbuildableValueIsRefused()
     const QString strBefore = Snapshot();
     const auto highs0 = x.m_lstRampHighNs[0], highs1 = x.m_lstRampHighNs[1];
     const quint8 active = x.m_nActiveTable;
-    const long step = x.m_lStepSize;
+    const double step = x.m_fStepUnits.load();
     const QImage graph = *dlg.findChild<CMyView*>()->Image();
     const QString strCurve = Btn(&dlg, "Btn_VelCurveType")->text();
 
@@ -516,7 +523,7 @@ void TestDlgMachineSettings::unbuildableValueIsRefused()
     QCOMPARE(AppConfig::m_fAxisAcc[X_AXIS], acc);
     QVERIFY(x.m_lstRampHighNs[0] == highs0 && x.m_lstRampHighNs[1] == highs1);
     QCOMPARE(x.m_nActiveTable, active);
-    QCOMPARE(x.m_lStepSize, step);
+    QCOMPARE(x.m_fStepUnits.load(), step);
     QCOMPARE(*dlg.findChild<CMyView*>()->Image(), graph);
 
     // The same entry with a value the axis can run with is taken.
@@ -556,7 +563,7 @@ void TestDlgMachineSettings::finerStepLowersTheFeeds()
     QCOMPARE(AppConfig::m_fAxisJogFeed[X_AXIS], 100.0);
     QVERIFY(qFuzzyCompare(AppConfig::m_fMinMaxAxisFeed, 150.0));
     QVERIFY(RampRefreshed(mw.m_AppCtrl.m_AxisCtrl[X_AXIS], X_AXIS));
-    QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[X_AXIS].m_lStepSize, 1L);
+    QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[X_AXIS].m_fStepUnits.load(), 1.0);
     // The user settings panel shows the lowered user feed.
     QCOMPARE(userSettings.findChild<QPushButton*>("Btn_AxisUserFeed")->text().left(8), QStringLiteral("100.0000"));
 
@@ -678,7 +685,7 @@ void TestDlgMachineSettings::sameForXYZ()
         QCOMPARE(AppConfig::m_fUserAxisFeed[t], 8.0);
         QCOMPARE(AppConfig::m_fAxisJogFeed[t], 8.0);
         QCOMPARE(AppConfig::m_fAxisFeed[t], 8.0);
-        QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[t].m_lStepSize, 2000L);
+        QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[t].m_fStepUnits.load(), 2000.0);
         QVERIFY(RampRefreshed(mw.m_AppCtrl.m_AxisCtrl[t], t));
     }
     QCOMPARE(AppConfig::m_fAxisMovPerPulse[A_AXIS], fAMovPerPulse);
@@ -934,7 +941,7 @@ void TestDlgMachineSettings::piPinoutSwitchesAtOnce()
     CDlgMachineSettings dlg(&mw);
     dlg.ConfigSettings();
     AxisCtrl& a = mw.m_AppCtrl.m_AxisCtrl[A_AXIS];
-    QCOMPARE(a.m_lStepSize, 0L); // not configured: not in use
+    QCOMPARE(a.m_fStepUnits.load(), 0.0); // not configured: not in use
     auto* pCombo = dlg.findChild<QComboBox*>("Cmb_KivCntrolSel");
 
     // Five axes: the shared pins drive A and B at once, the M2xx outputs go.
@@ -959,8 +966,8 @@ void TestDlgMachineSettings::piPinoutSwitchesAtOnce()
     }
     // A and B join with their step size; the slow A now bounds the rapid
     // feed.
-    QCOMPARE(a.m_lStepSize, 10L);
-    QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[B_AXIS].m_lStepSize, 10L);
+    QCOMPARE(a.m_fStepUnits.load(), 10.0);
+    QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[B_AXIS].m_fStepUnits.load(), 10.0);
     QCOMPARE(AppConfig::m_fMinMaxAxisFeed, 12.0);
     QCOMPARE(mw.m_lstLog.size(), 1); // the restart message
 
@@ -1125,6 +1132,29 @@ void TestDlgMachineSettings::settingsLock()
         QCOMPARE(AppConfig::m_strAppPassword, key);
         QCOMPARE(Btn(&dlg, "Btn_MachSettingsPasswd")->styleSheet(), BTN_BKGND_GRAY);
         QCOMPARE(prompter.m_lstPrompts.size(), 1);
+    }
+}
+
+void TestDlgMachineSettings::movPerPulseKeptExactly()
+{
+    // A 640-steps-a-mm X: the button and the keypad show 0.0015625, and a
+    // keypad cancelled or accepted unchanged keeps it exactly (never the
+    // 0.0016 four decimals would make of it).
+    CFakePrompter prompter;
+    CFakeMainWindow mw;
+    AppConfig::m_fAxisMovPerPulse[X_AXIS] = 0.0015625;
+    CDlgMachineSettings dlg(&mw);
+    dlg.ConfigSettings();
+    QCOMPARE(Btn(&dlg, "Btn_MovPerPulse")->text(), QStringLiteral("0.0015625\nMove/Pulse"));
+    for (const QString& typed : {CFakePrompter::KeypadCancel, QStringLiteral("0.0015625")}) {
+        prompter.m_lstPrompts.clear();
+        prompter.m_lstKeypadEntries << typed;
+        Click(&dlg, "Btn_MovPerPulse");
+        QCOMPARE(prompter.m_lstPrompts.size(), 1);
+        QCOMPARE(prompter.m_lstPrompts[0].m_strText, QStringLiteral("0.0015625"));
+        QCOMPARE(AppConfig::m_fAxisMovPerPulse[X_AXIS], 0.0015625);
+        QCOMPARE(mw.m_AppCtrl.m_AxisCtrl[X_AXIS].m_fStepUnits.load(), 15.625);
+        QCOMPARE(Btn(&dlg, "Btn_MovPerPulse")->text(), QStringLiteral("0.0015625\nMove/Pulse"));
     }
 }
 

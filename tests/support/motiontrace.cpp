@@ -4,19 +4,34 @@
 #include "hal/pins.h"
 #include "hal/simpinbank.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 double& Axis(stFloatPoint& p, int axis)
 {
-    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
+    switch (axis) {
+    case 0: return p.x;
+    case 1: return p.y;
+    case 2: return p.z;
+    case 3: return p.a;
+    default: return p.b;
+    }
+}
+
+// A and B have pins of their own only on a five-axis machine (on three axes
+// theirs carry M-code outputs).
+int TracedAxes()
+{
+    return AppConfig::m_iMchType == 5 ? AXIS_COUNT : 3;
 }
 }
 
 void CMotionTrace::Start(const stFloatPoint& from)
 {
     m_From = from;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < TracedAxes(); ++i)
         m_iDirLevel[i] = CSimPinBank::Instance().Level(AppConfig::m_iAxisDirOutput[i]);
     CSimPinBank::Instance().ClearLog();
 }
@@ -25,9 +40,11 @@ QList<stFloatPoint> CMotionTrace::Points() const
 {
     QList<stFloatPoint> points;
     stFloatPoint pos = m_From;
-    int dir[3] = {m_iDirLevel[0], m_iDirLevel[1], m_iDirLevel[2]};
+    int dir[AXIS_COUNT];
+    std::copy(std::begin(m_iDirLevel), std::end(m_iDirLevel), std::begin(dir));
+    const int nAxes = TracedAxes();
     for (const stPinWrite& w : CSimPinBank::Instance().WriteLog()) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < nAxes; ++i) {
             if (w.pin == AppConfig::m_iAxisDirOutput[i]) {
                 dir[i] = w.level;
             } else if (w.pin == AppConfig::m_iAxisPulseOutput[i] && w.level == 1) {

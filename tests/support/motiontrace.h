@@ -9,8 +9,9 @@
 #include <QString>
 #include <functional>
 
-// Records the tool path from Start() on: Points() gives the X, Y, Z position
-// after every step pulse of any of the three axes, in the order they came.
+// Records the tool path from Start() on: Points() gives the position after
+// every step pulse of any of the axes (X, Y, Z; A and B too on a five-axis
+// machine), in the order they came, counted from the pulses alone.
 class CMotionTrace
 {
 public:
@@ -25,7 +26,7 @@ public:
 
 private:
     stFloatPoint m_From;
-    int m_iDirLevel[3] = {0, 0, 0};
+    int m_iDirLevel[AXIS_COUNT] = {0, 0, 0, 0, 0};
 };
 
 // A pin backend in front of the simulated pin bank: the Z probe input reads 1
