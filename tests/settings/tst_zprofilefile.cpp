@@ -1,12 +1,17 @@
-// The Z-profile text file: what is written, what is read back, and which
-// files are refused without touching the grid held before.
+// The Z-profile text file: what is written, what is read back, which files
+// are refused without touching the grid held before, and the memory a read
+// takes at its peak (measured in a child process of this test, which runs
+// nothing but the read: tst_zprofilefile --peak-of-read FILE).
 #include "pointsupport.h"
 #include "settings/zprofilefile.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 // 3 rows of 4 points in probing order (the middle row runs back in X).
@@ -23,6 +28,73 @@ ZProfileGrid Serpentine()
     }
     return grid;
 }
+
+// A value of the process's /proc/self/status (kB), in bytes; -1 if absent.
+qint64 StatusBytes(const char* pField)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(pField))
+            return line.mid(qstrlen(pField)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The child's work: reads the file and prints "loaded ROWS POINTS PEAK" or
+// "refused PEAK", PEAK being how far the resident memory rose above what it
+// was before the read, in bytes.
+int PeakOfRead(const char* pPath)
+{
+    const qint64 iBefore = StatusBytes("VmRSS:");
+    // The peak starts again from here (Linux: "5" resets VmHWM); where that
+    // is not allowed, the peak since the start, which is no higher yet.
+    if (FILE* pClear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", pClear);
+        std::fclose(pClear);
+    }
+    ZProfileGrid grid;
+    const bool bLoaded = CZProfileFile::Read(QString::fromLocal8Bit(pPath), grid);
+    const qint64 iPeak = StatusBytes("VmHWM:") - iBefore;
+    if (bLoaded)
+        std::printf("loaded %lld %lld %lld\n", qint64(grid.size()), qint64(grid.first().size()), iPeak);
+    else
+        std::printf("refused %lld\n", iPeak);
+    return 0;
+}
+
+// Writes a file of about iBytes by repeating line.
+void WriteRepeated(const QString& path, const QByteArray& line, qint64 iBytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray chunk;
+    while (chunk.size() < 1024 * 1024)
+        chunk += line;
+    for (qint64 i = 0; i < iBytes; i += chunk.size())
+        QCOMPARE(file.write(chunk), chunk.size());
+}
+
+// A probed grid of nRows x nPoints as the program writes it, heights with
+// their six digits.
+void WriteGrid(const QString& path, int nRows, int nPoints)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = QByteArray::number(nRows) + '\n' + QByteArray::number(nPoints) + '\n';
+    for (int r = 0; r < nRows; ++r) {
+        for (int i = 0; i < nPoints; ++i) {
+            const int c = (r % 2) ? nPoints - 1 - i : i;
+            text += QByteArray::number(c * 0.5, 'g', 6) + ',' + QByteArray::number(r * 0.5, 'g', 6) + ',' +
+                    QByteArray::number(-0.000123457 * ((r * 7 + c * 13) % 1000), 'g', 6) + '\n';
+        }
+        if (text.size() > 1024 * 1024) {
+            QCOMPARE(file.write(text), text.size());
+            text.clear();
+        }
+    }
+    QCOMPARE(file.write(text), text.size());
+}
 } // namespace
 
 class TestZProfileFile : public QObject
@@ -34,6 +106,9 @@ private slots:
     void crlfAndSpacing();
     void refusedFiles_data();
     void refusedFiles();
+    void wordsAcrossTheReadBuffer();
+    void peakMemoryOfARead_data();
+    void peakMemoryOfARead();
     void fileNames();
     void unwritableFolder();
 };
@@ -99,6 +174,23 @@ void TestZProfileFile::refusedFiles_data()
     QTest::newRow("garbled height") << QByteArray("2\n2\n0,0,0\n1,0,x\n1,1,0\n0,1,0\n");
     QTest::newRow("infinite height") << QByteArray("2\n2\n0,0,0\n1,0,inf\n1,1,0\n0,1,0\n");
     QTest::newRow("huge counts") << QByteArray("100000000\n100000000\n0,0,0\n");
+    QTest::newRow("10^12 points claimed") << QByteArray("1000000\n1000000\n0,0,0\n1,0,0\n1,1,0\n0,1,0\n");
+    QTest::newRow("more points claimed than the file can hold")
+        << QByteArray("2000\n2000\n0,0,0\n1,0,0\n1,1,0\n0,1,0\n");
+    QTest::newRow("count with a fraction") << QByteArray("2.5\n2\n0,0,0\n1,0,0\n1,1,0\n0,1,0\n");
+    QTest::newRow("cut short in the last point") << QByteArray("2\n2\n0,0,0\n1,0,0\n1,1,0\n0,1");
+    QTest::newRow("cut short after a comma") << QByteArray("2\n2\n0,0,0\n1,0,0\n1,1,0\n0,1,");
+    QTest::newRow("four coordinates") << QByteArray("2\n2\n0,0,0,0\n1,0,0\n1,1,0\n0,1,0\n");
+    QTest::newRow("empty coordinate") << QByteArray("2\n2\n0,0,0\n1,,0\n1,1,0\n0,1,0\n");
+    QTest::newRow("not a number height") << QByteArray("2\n2\n0,0,0\n1,0,nan\n1,1,0\n0,1,0\n");
+    QTest::newRow("height past the largest double") << QByteArray("2\n2\n0,0,0\n1,0,1e999\n1,1,0\n0,1,0\n");
+    QTest::newRow("decimal comma") << QByteArray("2\n2\n0,0,0\n1,0,0\n1,1,0\n0,1,0,5\n");
+    QTest::newRow("a word far too long for a point")
+        << QByteArray("2\n2\n0,0,0\n1,0,0\n1,1,0\n0,1,0.") + QByteArray(300, '1') + '\n';
+    QTest::newRow("G-code program")
+        << QByteArray("(Generated by CAM)\nG21 G90\nG0 Z5.0000\nG1 X10.0000 Y2.0000 F300\n");
+    QTest::newRow("G-code program, numbered lines") << QByteArray("N10 G21\nN20 G0 X1 Y1\n");
+    QTest::newRow("words of a text") << QByteArray("2 rows of 2 points each\n");
 }
 
 void TestZProfileFile::refusedFiles()
@@ -108,6 +200,84 @@ void TestZProfileFile::refusedFiles()
     QVERIFY(!CZProfileFile::FromText(text, grid));
     QCOMPARE(grid.size(), 3); // the grid held before stays
     QCOMPARE(grid[2][3].z, Serpentine()[2][3].z);
+}
+
+void TestZProfileFile::wordsAcrossTheReadBuffer()
+{
+    // A grid whose words straddle the ends of the reader's 64 KB pieces at
+    // many places: every point comes back, whichever padding shifts them.
+    CTempWorkingFolder folder;
+    const QString path = folder.Root() + QStringLiteral("/large.txt");
+    WriteGrid(path, 40, 300);
+    const QByteArray text = ReadAll(path);
+    for (int iPad : {0, 1, 7, 5000}) {
+        WriteRaw(path, QByteArray(iPad, ' ') + QByteArray(text).replace('\n', iPad % 2 ? "\r\n" : "\n"));
+        ZProfileGrid grid;
+        QVERIFY(CZProfileFile::Read(path, grid));
+        QCOMPARE(grid.size(), 40);
+        for (int r = 0; r < 40; ++r) {
+            QCOMPARE(grid[r].size(), 300);
+            for (int i = 0; i < 300; ++i) {
+                const int c = (r % 2) ? 299 - i : i;
+                QCOMPARE(grid[r][i].x, c * 0.5);
+                QCOMPARE(grid[r][i].y, r * 0.5);
+                QCOMPARE(grid[r][i].z, QByteArray::number(-0.000123457 * ((r * 7 + c * 13) % 1000), 'g', 6).toDouble());
+            }
+        }
+    }
+}
+
+void TestZProfileFile::peakMemoryOfARead_data()
+{
+    // line: empty for a grid of 1000 x 1000 points as probed; else the file
+    // is that line repeated to 32 MB, a file picked by mistake.
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("1000 x 1000 grid") << QByteArray();
+    QTest::newRow("G-code program") << QByteArray("G1 X123.4567 Y-45.6789 Z-1.2500 F1200\n");
+    QTest::newRow("text of words") << QByteArray("the quick brown fox jumps over the lazy dog\n");
+    QTest::newRow("no white space at all") << QByteArray("0123456789abcdef");
+}
+
+void TestZProfileFile::peakMemoryOfARead()
+{
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("picked.txt"));
+    constexpr qint64 MB = 1024 * 1024;
+    constexpr qint64 POINTS = 1000 * 1000;
+    constexpr qint64 GRID_BYTES = POINTS * qint64(sizeof(stFloatPoint)); // 40 bytes a point
+    if (line.isEmpty())
+        WriteGrid(path, 1000, 1000);
+    else
+        WriteRepeated(path, line, 32 * MB);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-of-read"), path});
+    QVERIFY(child.waitForFinished(240000));
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    qInfo() << "read of" << QFileInfo(path).size() / MB << "MB:" << words;
+    QVERIFY(words.size() >= 2);
+    const qint64 iPeak = words.last().toLongLong();
+    // The allocator's own rounding takes more under AddressSanitizer, which
+    // also keeps a shadow of every byte used.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 SLACK = 16 * MB;
+    constexpr qint64 GRID_PEAK = GRID_BYTES * 3 / 2 + SLACK;
+#else
+    constexpr qint64 SLACK = 8 * MB;
+    constexpr qint64 GRID_PEAK = GRID_BYTES * 11 / 10 + SLACK;
+#endif
+    if (line.isEmpty()) {
+        QCOMPARE(words, (QList<QByteArray>{"loaded", "1000", "1000", words.last()}));
+        // The grid itself and little more: not the file's text, nor its words.
+        QVERIFY2(iPeak < GRID_PEAK, QByteArray::number(iPeak / MB) + " MB");
+    } else {
+        QCOMPARE(words.first(), QByteArray("refused"));
+        // Refused from its first words, without reading the file whole.
+        QVERIFY2(iPeak < SLACK, QByteArray::number(iPeak / MB) + " MB");
+    }
 }
 
 void TestZProfileFile::fileNames()
@@ -128,5 +298,13 @@ void TestZProfileFile::unwritableFolder()
     QVERIFY(!strError.isEmpty());
 }
 
-QTEST_MAIN(TestZProfileFile)
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--peak-of-read") == 0)
+        return PeakOfRead(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestZProfileFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_zprofilefile.moc"
