@@ -181,10 +181,11 @@ void CdlgJobSettings::SelectPlane(quint8 nPlane)
     ui->Lbl_AxisSelForCentering1->setText(QLatin1String(kAxisNames[CJobCentering::FirstAxis(nPlane)]));
     ui->Lbl_AxisSelForCentering2->setText(QLatin1String(kAxisNames[CJobCentering::SecondAxis(nPlane)]));
     // The Z profile is probed on the X-Y plane only.
+    // Create and Load also wait for a file being read.
     const bool bXY = nPlane == 17;
-    ui->Btn_CreateZProfile->setEnabled(bXY);
+    ui->Btn_CreateZProfile->setEnabled(bXY && !m_bReadingZProfile);
     ui->Btn_SaveZProfile->setEnabled(bXY);
-    ui->Btn_LoadZProfile->setEnabled(bXY);
+    ui->Btn_LoadZProfile->setEnabled(bXY && !m_bReadingZProfile);
 }
 
 void CdlgJobSettings::on_Btn_PlaneSel_G17_clicked() { SelectPlane(17); }
@@ -355,6 +356,7 @@ void CdlgJobSettings::on_Btn_LoadZProfile_clicked()
     // its own while the window goes on answering, Load stays green and
     // Create and Load wait for it. It is read into a new grid: the profile
     // held so far stays unless the file holds a whole one.
+    m_bReadingZProfile = true;
     pBtn->setEnabled(false);
     ui->Btn_CreateZProfile->setEnabled(false);
     m_strZProfileRead = strPath;
@@ -370,9 +372,10 @@ void CdlgJobSettings::ZProfileRead()
     // Also called when the read's result is let go below: nothing to do then.
     if (m_ZProfileRead.future().resultCount() == 0)
         return;
+    m_bReadingZProfile = false;
     ui->Btn_LoadZProfile->setStyleSheet(BTN_BKGND_GRAY);
-    ui->Btn_LoadZProfile->setEnabled(true);
-    ui->Btn_CreateZProfile->setEnabled(true);
+    ui->Btn_LoadZProfile->setEnabled(m_nPlaneSel == 17);
+    ui->Btn_CreateZProfile->setEnabled(m_nPlaneSel == 17);
     ZProfileGrid grid = m_ZProfileRead.result();
     m_ZProfileRead.setFuture(QFuture<ZProfileGrid>()); // the grid is held here only
     if (grid.isEmpty()) {

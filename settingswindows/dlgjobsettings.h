@@ -100,6 +100,7 @@ private:
     // The read gives an empty grid when the file is refused.
     QFutureWatcher<ZProfileGrid> m_ZProfileRead;
     QString m_strZProfileRead;
+    bool m_bReadingZProfile = false;
 
     Ui::CdlgJobSettings* ui;
 };

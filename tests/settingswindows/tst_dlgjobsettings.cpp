@@ -389,6 +389,13 @@ void TestDlgJobSettings::loadReadsBesideTheWindow()
         QCOMPARE(pLoad->styleSheet(), BTN_BKGND_GREEN);
         QVERIFY(!pLoad->isEnabled());
         QVERIFY(!pCreate->isEnabled());
+        // Nor does a change of plane let them go.
+        ClickButton(dlg, "Btn_PlaneSel_G18");
+        ClickButton(dlg, "Btn_PlaneSel_G17");
+        QVERIFY(!pLoad->isEnabled());
+        QVERIFY(!pCreate->isEnabled());
+        if (bJobStarted) // the read ends with the X-Z plane chosen
+            ClickButton(dlg, "Btn_PlaneSel_G18");
         // A job started meanwhile keeps the profile it found.
         if (bJobStarted)
             mw.GetAppCtrl().m_iRunMode = AppControl::RUN_GCODE;
@@ -404,8 +411,9 @@ void TestDlgJobSettings::loadReadsBesideTheWindow()
             QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid.size(), 2);
         }
         QCOMPARE(pLoad->styleSheet(), BTN_BKGND_GRAY);
-        QVERIFY(pLoad->isEnabled());
-        QVERIFY(pCreate->isEnabled());
+        QCOMPARE(pLoad->isEnabled(), !bJobStarted);
+        QCOMPARE(pCreate->isEnabled(), !bJobStarted);
+        ClickButton(dlg, "Btn_PlaneSel_G17");
     }
 }
 
