@@ -8,6 +8,7 @@
 // A side of 2000 is the largest grid a file may hold (4 million points).
 #include "hal/clock.h"
 #include "settings/zprofilefile.h"
+#include "tests/support/zprofiletext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,40 +35,6 @@ void ResetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-bool WriteGrid(const QString& path, int nSide)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray text = QByteArray::number(nSide) + '\n' + QByteArray::number(nSide) + '\n';
-    for (int r = 0; r < nSide; ++r) {
-        for (int i = 0; i < nSide; ++i) {
-            const int c = (r % 2) ? nSide - 1 - i : i;
-            text += QByteArray::number(c * 0.5, 'g', 6) + ',' + QByteArray::number(r * 0.5, 'g', 6) + ',' +
-                    QByteArray::number(-0.000123457 * ((r * 7 + c * 13) % 1000), 'g', 6) + '\n';
-        }
-        if (text.size() > (1 << 20) && file.write(text) != text.size())
-            return false;
-        if (text.size() > (1 << 20))
-            text.clear();
-    }
-    return file.write(text) == text.size();
-}
-
-bool WriteRepeated(const QString& path, const QByteArray& line, qint64 iBytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (chunk.size() < (1 << 20))
-        chunk += line;
-    for (qint64 i = 0; i < iBytes; i += chunk.size())
-        if (file.write(chunk) != chunk.size())
-            return false;
-    return true;
 }
 
 void Read(const QString& path, const char* pWhat)
@@ -108,16 +75,16 @@ int main(int argc, char** argv)
         sides = {1000, 2000};
     const QString path = dir.path() + QStringLiteral("/picked.txt");
     for (int nSide : sides) {
-        if (nSide < 2 || !WriteGrid(path, nSide)) {
+        if (nSide < 2 || !WriteZProfileText(path, nSide, nSide)) {
             std::printf("cannot write a grid of side %d\n", nSide);
             continue;
         }
         const QByteArray what = QByteArray::number(nSide) + " x " + QByteArray::number(nSide) + " grid";
         Read(path, what.constData());
     }
-    if (WriteRepeated(path, "G1 X123.4567 Y-45.6789 Z-1.2500 F1200\n", 100LL << 20))
+    if (WriteRepeatedText(path, "G1 X123.4567 Y-45.6789 Z-1.2500 F1200\n", 100LL << 20))
         Read(path, "100 MB G-code program");
-    if (WriteRepeated(path, "the quick brown fox jumps over the lazy dog\n", 190LL << 20))
+    if (WriteRepeatedText(path, "the quick brown fox jumps over the lazy dog\n", 190LL << 20))
         Read(path, "190 MB text of words");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "pointsupport.h"
 #include "settings/zprofilefile.h"
 #include "testsupport.h"
+#include "zprofiletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,38 +64,6 @@ int PeakOfRead(const char* pPath)
     return 0;
 }
 
-// Writes a file of about iBytes by repeating line.
-void WriteRepeated(const QString& path, const QByteArray& line, qint64 iBytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QByteArray chunk;
-    while (chunk.size() < 1024 * 1024)
-        chunk += line;
-    for (qint64 i = 0; i < iBytes; i += chunk.size())
-        QCOMPARE(file.write(chunk), chunk.size());
-}
-
-// A probed grid of nRows x nPoints as the program writes it, heights with
-// their six digits.
-void WriteGrid(const QString& path, int nRows, int nPoints)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QByteArray text = QByteArray::number(nRows) + '\n' + QByteArray::number(nPoints) + '\n';
-    for (int r = 0; r < nRows; ++r) {
-        for (int i = 0; i < nPoints; ++i) {
-            const int c = (r % 2) ? nPoints - 1 - i : i;
-            text += QByteArray::number(c * 0.5, 'g', 6) + ',' + QByteArray::number(r * 0.5, 'g', 6) + ',' +
-                    QByteArray::number(-0.000123457 * ((r * 7 + c * 13) % 1000), 'g', 6) + '\n';
-        }
-        if (text.size() > 1024 * 1024) {
-            QCOMPARE(file.write(text), text.size());
-            text.clear();
-        }
-    }
-    QCOMPARE(file.write(text), text.size());
-}
 } // namespace
 
 class TestZProfileFile : public QObject
@@ -208,7 +177,7 @@ void TestZProfileFile::wordsAcrossTheReadBuffer()
     // many places: every point comes back, whichever padding shifts them.
     CTempWorkingFolder folder;
     const QString path = folder.Root() + QStringLiteral("/large.txt");
-    WriteGrid(path, 40, 300);
+    QVERIFY(WriteZProfileText(path, 40, 300));
     const QByteArray text = ReadAll(path);
     for (int iPad : {0, 1, 7, 5000}) {
         WriteRaw(path, QByteArray(iPad, ' ') + QByteArray(text).replace('\n', iPad % 2 ? "\r\n" : "\n"));
@@ -221,7 +190,7 @@ void TestZProfileFile::wordsAcrossTheReadBuffer()
                 const int c = (r % 2) ? 299 - i : i;
                 QCOMPARE(grid[r][i].x, c * 0.5);
                 QCOMPARE(grid[r][i].y, r * 0.5);
-                QCOMPARE(grid[r][i].z, QByteArray::number(-0.000123457 * ((r * 7 + c * 13) % 1000), 'g', 6).toDouble());
+                QCOMPARE(grid[r][i].z, ZProfileTextHeight(r, c));
             }
         }
     }
@@ -248,9 +217,9 @@ void TestZProfileFile::peakMemoryOfARead()
     constexpr qint64 POINTS = 1000 * 1000;
     constexpr qint64 GRID_BYTES = POINTS * qint64(sizeof(stFloatPoint)); // 40 bytes a point
     if (line.isEmpty())
-        WriteGrid(path, 1000, 1000);
+        QVERIFY(WriteZProfileText(path, 1000, 1000));
     else
-        WriteRepeated(path, line, 32 * MB);
+        QVERIFY(WriteRepeatedText(path, line, 32 * MB));
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-of-read"), path});
