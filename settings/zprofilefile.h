@@ -33,8 +33,9 @@ public:
 
     // Reads a file's text into grid. The header must give at least 2 rows of
     // at least 2 points, and every point must be there as three finite
-    // numbers x,y,z; otherwise false, and grid is left as it was. Lines after
-    // the last point are ignored.
+    // numbers x,y,z (a point's word at most 194 characters long); otherwise
+    // false, and grid is left as it was. Lines after the last point are
+    // ignored.
     static bool FromText(const QByteArray& text, ZProfileGrid& grid);
     // The same from an open device, read no further than the last point.
     static bool FromDevice(QIODevice& device, ZProfileGrid& grid);

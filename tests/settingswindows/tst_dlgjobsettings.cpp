@@ -55,7 +55,6 @@ private slots:
     void moveToCentre();
     void saveProfile();
     void loadProfile();
-    void loadReadsBesideTheWindow();
     void createProfile();
 };
 
@@ -344,16 +343,8 @@ void TestDlgJobSettings::loadProfile()
     QTRY_COMPARE(mw.m_lstLog.last(), "error: File read error\n" + strRoot + "/short.txt");
     QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid.size(), 2);
     QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid[1][0].x, 10.0);
-}
 
-void TestDlgJobSettings::loadReadsBesideTheWindow()
-{
-    CFakePrompter prompter;
-    CFakeMainWindow mw;
-    CdlgJobSettings dlg(&mw);
-    const QString strRoot = mw.m_Setup.m_Folder.Root();
-    QString strError;
-    QVERIFY(CZProfileFile::Write(strRoot + "/good.txt", SmallGrid(), strError));
+    // The file is read beside the window.
     QPushButton* pLoad = FindButton(dlg, "Btn_LoadZProfile");
     QPushButton* pCreate = FindButton(dlg, "Btn_CreateZProfile");
 
