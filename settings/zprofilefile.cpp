@@ -1,7 +1,9 @@
 #include "settings/zprofilefile.h"
 
 #include "core/FileSaver.h"
+#include "settings/wordreader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QList>
 
@@ -14,19 +16,37 @@ QByteArray Number(double f)
     return QByteArray::number(f, 'g', 6);
 }
 
-bool ToCoordinate(const QByteArray& word, double& f)
+bool ToCoordinate(QByteArrayView word, double& f)
 {
     bool bOk = false;
     f = word.toDouble(&bOk); // C locale, fixed or exponent form
     return bOk && std::isfinite(f);
 }
 
-bool ToCount(const QByteArray& word, qint64& n)
+bool ToCount(QByteArrayView word, qint64& n)
 {
     bool bOk = false;
     n = word.toLongLong(&bOk);
     return bOk;
 }
+
+// A point's word, "x,y,z".
+bool ToPoint(QByteArrayView word, stFloatPoint& pt)
+{
+    const qsizetype iComma1 = word.indexOf(',');
+    const qsizetype iComma2 = iComma1 < 0 ? -1 : word.indexOf(',', iComma1 + 1);
+    if (iComma2 < 0 || word.indexOf(',', iComma2 + 1) >= 0)
+        return false;
+    return ToCoordinate(word.first(iComma1), pt.x) &&
+           ToCoordinate(word.sliced(iComma1 + 1, iComma2 - iComma1 - 1), pt.y) &&
+           ToCoordinate(word.sliced(iComma2 + 1), pt.z);
+}
+
+// The longest word read: three numbers and two commas, each number with far
+// more digits than a coordinate needs.
+constexpr int MAX_WORD = 3 * 64 + 2;
+// The fewest bytes a point takes in the file: "0,0,0" and one white space.
+constexpr qint64 MIN_POINT_BYTES = 6;
 } // namespace
 
 QByteArray CZProfileFile::ToText(const ZProfileGrid& grid)
@@ -42,31 +62,40 @@ QByteArray CZProfileFile::ToText(const ZProfileGrid& grid)
 
 bool CZProfileFile::FromText(const QByteArray& text, ZProfileGrid& grid)
 {
-    const QList<QByteArray> words = text.simplified().split(' ');
+    QBuffer buffer;
+    buffer.setData(text);
+    return buffer.open(QIODevice::ReadOnly) && FromDevice(buffer, grid);
+}
+
+bool CZProfileFile::FromDevice(QIODevice& device, ZProfileGrid& grid)
+{
+    CWordReader words(device, MAX_WORD);
+    QByteArrayView word;
     qint64 nRows = 0;
     qint64 nPoints = 0;
-    if (words.size() < 2 || !ToCount(words[0], nRows) || !ToCount(words[1], nPoints))
+    // The header first: anything else (a program, a picture, a text) ends
+    // here, after its first word or two.
+    if (!words.Next(word) || !ToCount(word, nRows) || nRows < 2 || !words.Next(word) || !ToCount(word, nPoints) ||
+        nPoints < 2 || nRows > MAX_POINTS / nPoints)
         return false;
-    if (nRows < 2 || nPoints < 2 || nRows > MAX_POINTS / nPoints)
-        return false;
-    if (words.size() - 2 < nRows * nPoints)
+    // The points must fit in what is left of the file: a header claiming more
+    // than the file can hold is refused before anything is made for them.
+    const qint64 iLeft = device.isSequential() ? -1 : device.size() - words.Offset();
+    if (iLeft >= 0 && iLeft < nRows * nPoints * MIN_POINT_BYTES - 1)
         return false;
 
     ZProfileGrid newGrid;
     newGrid.reserve(nRows);
-    int iWord = 2;
     for (qint64 r = 0; r < nRows; ++r) {
         QList<stFloatPoint> row;
         row.reserve(nPoints);
         for (qint64 p = 0; p < nPoints; ++p) {
-            const QList<QByteArray> parts = words[iWord++].split(',');
             stFloatPoint pt;
-            if (parts.size() != 3 || !ToCoordinate(parts[0], pt.x) || !ToCoordinate(parts[1], pt.y) ||
-                !ToCoordinate(parts[2], pt.z))
+            if (!words.Next(word) || !ToPoint(word, pt))
                 return false;
             row.append(pt);
         }
-        newGrid.append(row);
+        newGrid.append(std::move(row));
     }
     grid.swap(newGrid);
     return true;
@@ -80,13 +109,11 @@ bool CZProfileFile::Write(const QString& path, const ZProfileGrid& grid, QString
 bool CZProfileFile::Read(const QString& path, ZProfileGrid& grid)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the word reader's own buffer, a piece at a time; lines
+    // after the last point are never read.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    // A file of MAX_POINTS points is well under 200 MB; anything much larger
-    // is not a Z profile.
-    if (file.size() > MAX_POINTS * 48)
-        return false;
-    return FromText(file.readAll(), grid);
+    return FromDevice(file, grid);
 }
 
 QString CZProfileFile::WithTxtExtension(const QString& path)

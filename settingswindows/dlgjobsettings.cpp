@@ -3,6 +3,7 @@
 
 #include "control/AppControl.h"
 #include "core/AppConfig.h"
+#include "core/LongJobs.h"
 #include "core/Prompter.h"
 #include "designers/dlgzprofiler.h"
 #include "settings/jobcentering.h"
@@ -11,6 +12,8 @@
 #include "widgets/filenamerule.h"
 #include "widgets/mainservices.h"
 #include "widgets/embeddedwindow.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 const QString HOMING_NOT_DONE = QStringLiteral("Homing not done!\nUse \"Move Home\" in user Settings");
@@ -29,6 +32,7 @@ CdlgJobSettings::CdlgJobSettings(QWidget* parent)
 {
     EmbedInMainWindow(this);
     ui->setupUi(this);
+    connect(&m_ZProfileRead, &QFutureWatcher<ZProfileGrid>::finished, this, &CdlgJobSettings::ZProfileRead);
 }
 
 CdlgJobSettings::~CdlgJobSettings()
@@ -177,10 +181,11 @@ void CdlgJobSettings::SelectPlane(quint8 nPlane)
     ui->Lbl_AxisSelForCentering1->setText(QLatin1String(kAxisNames[CJobCentering::FirstAxis(nPlane)]));
     ui->Lbl_AxisSelForCentering2->setText(QLatin1String(kAxisNames[CJobCentering::SecondAxis(nPlane)]));
     // The Z profile is probed on the X-Y plane only.
+    // Create and Load also wait for a file being read.
     const bool bXY = nPlane == 17;
-    ui->Btn_CreateZProfile->setEnabled(bXY);
+    ui->Btn_CreateZProfile->setEnabled(bXY && !m_bReadingZProfile);
     ui->Btn_SaveZProfile->setEnabled(bXY);
-    ui->Btn_LoadZProfile->setEnabled(bXY);
+    ui->Btn_LoadZProfile->setEnabled(bXY && !m_bReadingZProfile);
 }
 
 void CdlgJobSettings::on_Btn_PlaneSel_G17_clicked() { SelectPlane(17); }
@@ -332,7 +337,6 @@ void CdlgJobSettings::on_Btn_LoadZProfile_clicked()
 {
     QPushButton* pBtn = ui->Btn_LoadZProfile;
     pBtn->setStyleSheet(BTN_BKGND_GREEN);
-    CMainServices* pServices = Services();
     AppControl* pCtrl = Controller();
     if (!pCtrl || pCtrl->IsBusy()) {
         LogError(MACHINE_IN_USE);
@@ -344,13 +348,48 @@ void CdlgJobSettings::on_Btn_LoadZProfile_clicked()
         return;
     }
     const QString strPath = CPrompter::Instance().OpenFileName(this, PROFILE_CAPTION, HOME_FOLDER, PROFILE_FILTER);
-    pBtn->setStyleSheet(BTN_BKGND_GRAY);
-    if (strPath.isEmpty())
+    if (strPath.isEmpty()) {
+        pBtn->setStyleSheet(BTN_BKGND_GRAY);
         return;
-    // Read into a new grid: the profile held so far stays unless the file
-    // holds a whole one.
-    if (CZProfileFile::Read(strPath, AppConfig::m_ZProfileInfo.m_lstGrid))
-        pServices->AddLogMsg(QStringLiteral("Z-Profile loaded from\n") + strPath, MSG_INFO);
-    else
-        LogError(QStringLiteral("File read error\n") + strPath);
+    }
+    // A large file takes seconds to read on a Pi: it is read on a thread of
+    // its own while the window goes on answering, Load stays green and
+    // Create and Load wait for it. It is read into a new grid: the profile
+    // held so far stays unless the file holds a whole one.
+    m_bReadingZProfile = true;
+    pBtn->setEnabled(false);
+    ui->Btn_CreateZProfile->setEnabled(false);
+    m_strZProfileRead = strPath;
+    m_ZProfileRead.setFuture(QtConcurrent::run(CLongJobs::Pool(), [strPath]() {
+        ZProfileGrid grid;
+        CZProfileFile::Read(strPath, grid);
+        return grid;
+    }));
+}
+
+void CdlgJobSettings::ZProfileRead()
+{
+    // Also called when the read's result is let go below: nothing to do then.
+    if (m_ZProfileRead.future().resultCount() == 0)
+        return;
+    m_bReadingZProfile = false;
+    ui->Btn_LoadZProfile->setStyleSheet(BTN_BKGND_GRAY);
+    ui->Btn_LoadZProfile->setEnabled(m_nPlaneSel == 17);
+    ui->Btn_CreateZProfile->setEnabled(m_nPlaneSel == 17);
+    ZProfileGrid grid = m_ZProfileRead.result();
+    m_ZProfileRead.setFuture(QFuture<ZProfileGrid>()); // the grid is held here only
+    if (grid.isEmpty()) {
+        LogError(QStringLiteral("File read error\n") + m_strZProfileRead);
+        return;
+    }
+    // A job started while the file was read may be following the profile
+    // held so far: it is not changed under it.
+    AppControl* pCtrl = Controller();
+    if (!pCtrl || pCtrl->IsBusy()) {
+        LogError(MACHINE_IN_USE + QStringLiteral("\nZ-Profile not loaded from\n") + m_strZProfileRead);
+        return;
+    }
+    AppConfig::m_ZProfileInfo.m_lstGrid.swap(grid);
+    if (CMainServices* pServices = Services())
+        pServices->AddLogMsg(QStringLiteral("Z-Profile loaded from\n") + m_strZProfileRead, MSG_INFO);
 }

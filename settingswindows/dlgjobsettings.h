@@ -3,9 +3,11 @@
 // sets work zeros, picks the working plane, measures a work-piece by touching
 // its edges and moves to its centre, and creates, saves and loads the Z
 // height profile. Every move and zero goes through the machine controller.
+#include "control/zprofile.h"
 #include "core/common.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 
 namespace Ui {
 class CdlgJobSettings;
@@ -91,6 +93,14 @@ private:
     void LogError(const QString& strMsg) const;
     // True when no Z profile is held, or the operator agrees to replace it.
     bool MayReplaceZProfile(const QString& strQuestion);
+    // A Z-profile file read has ended (on the GUI thread).
+    void ZProfileRead();
+
+    // The Z-profile file being read on a thread of its own, and its name.
+    // The read gives an empty grid when the file is refused.
+    QFutureWatcher<ZProfileGrid> m_ZProfileRead;
+    QString m_strZProfileRead;
+    bool m_bReadingZProfile = false;
 
     Ui::CdlgJobSettings* ui;
 };

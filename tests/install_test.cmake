@@ -3,9 +3,10 @@
 # went and that the program carries no path of the build folder, and runs
 # the module probe PROBE (built to look for modules as the installed program
 # does) from the installed program's folder. Then the program is copied
-# away from its modules, and an installed module is replaced by one of
-# another build (STALE): neither loads a module of the build folder, and the
-# refusal is what the program is told.
+# away from its modules, a module of another build (STALE) is put beside the
+# program, and an installed module is replaced by one of another build: the
+# one beside the program gives way to the installed one, no module of the
+# build folder is ever loaded, and a refusal is what the program is told.
 set(prefix "${BUILD}/install-test")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
@@ -49,6 +50,14 @@ probe("${away}/bin" 1
   "libdiradi_cvio.so: Module libdiradi_cvio.so not found beside the program\nlibdiradi_vision.so: Module libdiradi_vision.so not found beside the program\n"
   "a program away from its modules loaded others")
 file(REMOVE_RECURSE "${away}")
+
+# A module of another build beside the program (left by an older copy) is
+# refused and the installed one in lib/diradi is loaded in its place.
+file(COPY_FILE "${STALE}" "${prefix}/bin/libdiradi_vision.so")
+probe("${prefix}/bin" 0
+  "libdiradi_cvio.so: ${prefix}/lib/diradi/libdiradi_cvio.so\nlibdiradi_vision.so: ${prefix}/lib/diradi/libdiradi_vision.so\n"
+  "a module of another build beside the program hid the installed one")
+file(REMOVE "${prefix}/bin/libdiradi_vision.so")
 
 # A module of another build in the installed folder is refused, and the
 # refusal is the answer: no other place is tried.

@@ -163,10 +163,12 @@ void TestCncCamera::cameraLost()
     rig.pSource->m_iLoseAfter = 2;
     rig.pSource->m_bLossThrows = throws;
     QVERIFY(rig.cam.StartVideoCapture());
-    if (recording)
-        QVERIFY(rig.cam.StartVideoRecord(QStringLiteral("/work/job.avi")));
+    // Frame 0 is grabbed as soon as the thread runs; it then waits for the
+    // GUI, so the recording starts at a known frame however slow the machine.
     QImage shown;
     QTRY_COMPARE(rig.iSignals, 1);
+    if (recording)
+        QVERIFY(rig.cam.StartVideoRecord(QStringLiteral("/work/job.avi")));
     QVERIFY(rig.cam.TakeFrame(shown));
     QTRY_COMPARE(rig.iSignals, 2);
     QVERIFY(rig.cam.TakeFrame(shown));
@@ -180,7 +182,7 @@ void TestCncCamera::cameraLost()
     QVERIFY(!rig.cam.IsRecording());
     QVERIFY(!rig.pWriter->m_bOpen);
     if (recording)
-        QCOMPARE(rig.pWriter->Frames(), (QList<int>{0, 1}));
+        QCOMPARE(rig.pWriter->Frames(), (QList<int>{1})); // frame 1, the last before the loss
     // The camera can be opened again afterwards.
     rig.pSource->m_iLoseAfter = -1;
     QVERIFY(rig.cam.StartVideoCapture());

@@ -2,12 +2,18 @@
 // in the build folder here, refused with a reason when missing, not loading,
 // without the entry point asked for, or from another build; a refused module
 // does not stay loaded, and a second call gives the first answer without
-// looking again.
+// looking again, also when threads ask at the same moment. Before the
+// application object exists the program's folder is unknown, and no other
+// place stands in for it.
 #include "core/ModuleLibrary.h"
 #include "camera/cvio/cvioentry.h"
 #include "shapes/vision/visionapi.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 // True when the process has the file strFileName mapped (loaded).
@@ -23,17 +29,32 @@ struct stOtherBuild
     static constexpr int VERSION = -1;
     int m_iVersion;
 };
+
+int Counted(const char* pName)
+{
+    return qEnvironmentVariableIntValue(pName);
+}
 } // namespace
 
 class TestModuleLibrary : public QObject
 {
     Q_OBJECT
 
+public:
+    // lstBeforeApp: where a module was looked for before the application
+    // object existed.
+    explicit TestModuleLibrary(const QStringList& lstBeforeApp) : m_lstBeforeApp(lstBeforeApp) {}
+
 private slots:
     void entries_data();
     void entries();
     void tableOfAnotherBuildRefused();
     void lookedForBesideTheProgramThenInstalledThenBuild();
+    void noProgramFolderBeforeTheApplication();
+    void threadsAskingAtOnceLookOnce();
+
+private:
+    QStringList m_lstBeforeApp;
 };
 
 void TestModuleLibrary::entries_data()
@@ -116,5 +137,60 @@ void TestModuleLibrary::lookedForBesideTheProgramThenInstalledThenBuild()
                           DIRADI_MODULE_DIR "/libdiradi_cvio.so"}));
 }
 
-QTEST_MAIN(TestModuleLibrary)
+void TestModuleLibrary::noProgramFolderBeforeTheApplication()
+{
+    // Only the build folder: not "/libdiradi_cvio.so" nor "/lib/diradi/...",
+    // which an empty program folder would give.
+    QCOMPARE(m_lstBeforeApp, (QStringList{DIRADI_MODULE_DIR "/libdiradi_cvio.so"}));
+}
+
+void TestModuleLibrary::threadsAskingAtOnceLookOnce()
+{
+    // Each round asks for an entry point not asked for before, so the module
+    // is looked for again; the threads of a round are let go together. The
+    // module of another build is refused after its identity is read: one
+    // reading a round, however many threads asked.
+    constexpr int ROUNDS = 50;
+    constexpr int THREADS = 8;
+    const QString strFile = QStringLiteral("libdiradi_stalemodule.so");
+    const QString strWant = QStringLiteral("Module libdiradi_stalemodule.so cannot be loaded: " DIRADI_MODULE_DIR
+                                           "/libdiradi_stalemodule.so: from another build of the program");
+    const int iReadsBefore = Counted("DIRADI_STALE_IDENTITY_READS");
+    int iWrongAnswers = 0;
+    for (int iRound = 0; iRound < ROUNDS; ++iRound) {
+        const QByteArray entry = "diradi_round_" + QByteArray::number(iRound);
+        std::atomic<bool> bGo{false};
+        std::atomic<int> iReady{0};
+        std::vector<QString> answers(THREADS);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t)
+            threads.emplace_back([&, t]() {
+                ++iReady;
+                while (!bGo)
+                    std::this_thread::yield();
+                QString strErr;
+                if (!CModuleLibrary::Entry(strFile, entry.constData(), strErr))
+                    answers[t] = strErr;
+            });
+        while (iReady < THREADS)
+            std::this_thread::yield();
+        bGo = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QString& strAnswer : answers)
+            iWrongAnswers += strAnswer != strWant;
+    }
+    QCOMPARE(iWrongAnswers, 0);
+    QCOMPARE(Counted("DIRADI_STALE_IDENTITY_READS") - iReadsBefore, ROUNDS);
+    QVERIFY(!Mapped(strFile));
+}
+
+int main(int argc, char* argv[])
+{
+    const QStringList lstBeforeApp = CModuleLibrary::Candidates(QStringLiteral("libdiradi_cvio.so"));
+    QCoreApplication app(argc, argv);
+    TestModuleLibrary test(lstBeforeApp);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_modulelibrary.moc"

@@ -6,11 +6,14 @@
 #include "formcheck.h"
 
 #include "core/AppConfig.h"
+#include "core/LongJobs.h"
 #include "settings/zprofilefile.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 namespace {
@@ -323,7 +326,7 @@ void TestDlgJobSettings::loadProfile()
 
     prompter.m_lstFileNames << strRoot + "/good.txt";
     ClickButton(dlg, "Btn_LoadZProfile");
-    QCOMPARE(mw.m_lstLog.last(), "info: Z-Profile loaded from\n" + strRoot + "/good.txt");
+    QTRY_COMPARE(mw.m_lstLog.value(mw.m_lstLog.size() - 1), "info: Z-Profile loaded from\n" + strRoot + "/good.txt");
     QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid.size(), 2);
     QVERIFY(!AppConfig::m_bUseZProfile);
 
@@ -337,9 +340,72 @@ void TestDlgJobSettings::loadProfile()
     prompter.m_lstAnswers << QMessageBox::Yes;
     prompter.m_lstFileNames << strRoot + "/short.txt";
     ClickButton(dlg, "Btn_LoadZProfile");
-    QCOMPARE(mw.m_lstLog.last(), "error: File read error\n" + strRoot + "/short.txt");
+    QTRY_COMPARE(mw.m_lstLog.last(), "error: File read error\n" + strRoot + "/short.txt");
     QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid.size(), 2);
     QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid[1][0].x, 10.0);
+
+    // The file is read beside the window.
+    QPushButton* pLoad = FindButton(dlg, "Btn_LoadZProfile");
+    QPushButton* pCreate = FindButton(dlg, "Btn_CreateZProfile");
+
+    for (const bool bJobStarted : {false, true}) {
+        mw.m_lstLog.clear();
+        AppConfig::m_ZProfileInfo.m_lstGrid.clear();
+        // Every thread of the long-jobs pool held: the read waits for one.
+        // Held until the end, passed or failed, before the window goes.
+        const int nThreads = CLongJobs::Pool()->maxThreadCount();
+        QSemaphore started, gate;
+        QList<QFuture<void>> held;
+        for (int i = 0; i < nThreads; ++i)
+            held << QtConcurrent::run(CLongJobs::Pool(), [&]() {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(nThreads);
+        bool bReleased = false;
+        const auto release = qScopeGuard([&]() {
+            if (!bReleased)
+                gate.release(nThreads);
+            CLongJobs::Pool()->waitForDone();
+        });
+
+        prompter.m_lstFileNames << strRoot + "/good.txt";
+        ClickButton(dlg, "Btn_LoadZProfile");
+        QCoreApplication::processEvents();
+        // The click has returned, and the window handles its events, with
+        // the file not read yet: Load is green, and Create and Load wait for
+        // the read.
+        QVERIFY(AppConfig::m_ZProfileInfo.m_lstGrid.isEmpty());
+        QVERIFY(mw.m_lstLog.isEmpty());
+        QCOMPARE(pLoad->styleSheet(), BTN_BKGND_GREEN);
+        QVERIFY(!pLoad->isEnabled());
+        QVERIFY(!pCreate->isEnabled());
+        // Nor does a change of plane let them go.
+        ClickButton(dlg, "Btn_PlaneSel_G18");
+        ClickButton(dlg, "Btn_PlaneSel_G17");
+        QVERIFY(!pLoad->isEnabled());
+        QVERIFY(!pCreate->isEnabled());
+        if (bJobStarted) // the read ends with the X-Z plane chosen
+            ClickButton(dlg, "Btn_PlaneSel_G18");
+        // A job started meanwhile keeps the profile it found.
+        if (bJobStarted)
+            mw.GetAppCtrl().m_iRunMode = AppControl::RUN_GCODE;
+        bReleased = true;
+        gate.release(nThreads);
+        QTRY_VERIFY(!mw.m_lstLog.isEmpty());
+        mw.GetAppCtrl().m_iRunMode = AppControl::RUN_IDLE;
+        if (bJobStarted) {
+            QCOMPARE(mw.m_lstLog, QStringList{"error: Machine in use\nZ-Profile not loaded from\n" + strRoot + "/good.txt"});
+            QVERIFY(AppConfig::m_ZProfileInfo.m_lstGrid.isEmpty());
+        } else {
+            QCOMPARE(mw.m_lstLog, QStringList{"info: Z-Profile loaded from\n" + strRoot + "/good.txt"});
+            QCOMPARE(AppConfig::m_ZProfileInfo.m_lstGrid.size(), 2);
+        }
+        QCOMPARE(pLoad->styleSheet(), BTN_BKGND_GRAY);
+        QCOMPARE(pLoad->isEnabled(), !bJobStarted);
+        QCOMPARE(pCreate->isEnabled(), !bJobStarted);
+        ClickButton(dlg, "Btn_PlaneSel_G17");
+    }
 }
 
 void TestDlgJobSettings::createProfile()
