@@ -412,6 +412,8 @@ bool AppControl::AxisCommand(eAxis axis, const std::function<bool(AxisCtrl&)>& c
 {
     if (!ManualMoveAllowed())
         return false;
+    if (m_fnHandMoveLetIn && QThread::currentThread() != this)
+        m_fnHandMoveLetIn();
     bool bRefused = false;
     if (!StartUnlessStopped([&] {
             bRefused = !command(m_AxisCtrl[axis]);
@@ -503,8 +505,12 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             // machine by hand, and looks at the stop conditions once a second.
             bHeld = true;
             m_bHeldBetweenSegments = true;
+            if (m_fnHoldLooked)
+                m_fnHoldLooked(true);
             CClock::SleepMs(1000);
         } else {
+            if (bHeld && m_fnHoldLooked)
+                m_fnHoldLooked(false);
             // Hand moves are refused again before the hold is looked at once
             // more: a pause pressed at this moment either holds the run
             // again or finds hand moves refused, never a run that goes on
@@ -537,6 +543,8 @@ bool AppControl::StartUnlessStopped(const std::function<bool()>& start)
     QMutexLocker gate(&m_StartGate);
     if (MustStop())
         return false;
+    if (m_fnMotionCleared)
+        m_fnMotionCleared();
     return start();
 }
 
@@ -546,11 +554,14 @@ void AppControl::StopAll()
     // motion (Stop, Reset, closing the program). The flag is set at the
     // operation's start gate, so that a move it is starting right now is
     // set off before the axes are stopped below, and none after.
-    {
-        QMutexLocker gate(&m_StartGate);
-        if (isRunning() && QThread::currentThread() != this)
-            m_bAbort = true;
+    if (!m_StartGate.tryLock()) {
+        if (m_fnStopWaitsAtGate)
+            m_fnStopWaitsAtGate();
+        m_StartGate.lock();
     }
+    if (isRunning() && QThread::currentThread() != this)
+        m_bAbort = true;
+    m_StartGate.unlock();
     m_bHold = false;
     StopAutoModeAndWait();
     for (int i = 0; i < AxesInUse(); ++i)
