@@ -499,6 +499,13 @@ bool AppControl::MustStop() const
 bool AppControl::WaitWhileHeld(bool* pHeld)
 {
     bool bHeld = false;
+    // From here on hand moves are refused again (a test may look in just
+    // before, as a hold ends).
+    const auto refuseHandMoves = [this, &bHeld] {
+        if (bHeld && m_fnHoldLooked)
+            m_fnHoldLooked(false);
+        m_bHeldBetweenSegments = false;
+    };
     for (;;) {
         if (m_bHold) {
             // Paused: the run holds here, where the operator may move the
@@ -509,13 +516,11 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
                 m_fnHoldLooked(true);
             CClock::SleepMs(1000);
         } else {
-            if (bHeld && m_fnHoldLooked)
-                m_fnHoldLooked(false);
             // Hand moves are refused again before the hold is looked at once
             // more: a pause pressed at this moment either holds the run
             // again or finds hand moves refused, never a run that goes on
             // under a move it has not seen.
-            m_bHeldBetweenSegments = false;
+            refuseHandMoves();
             if (m_bHold)
                 continue;
             // Moves the operator made by hand while held end before the run

@@ -1167,17 +1167,22 @@ void TestAppControlMoves::handMovesOfOtherPausedJobs()
 
 void TestAppControlMoves::pauseAsTheRunResumes()
 {
-    // Held, the run is started again and, as it finds the pause lifted, the
-    // operator pauses once more and a hand move is let in: the run holds
-    // again and goes on only after the hand move, never beside it.
+    // Held just before it sets off a segment, the run is started again and,
+    // as it finds the pause lifted, the operator pauses once more and a hand
+    // move is let in: the run holds again and goes on only after the hand
+    // move, never beside it.
     AppControl ctrl;
     ctrl.InitMachine();
     GCodeCmdList program{{"G1", "X1"}, {"G1", "X2"}};
-    std::atomic<bool> bPaused{false};
-    ctrl.m_fnSegmentStarted = [&](eGMoveCmnd, const stFloatPoint&) {
-        if (!bPaused.exchange(true))
-            ctrl.m_bHold = true;
-    };
+    // Paused once the run has looked at the pause before its second line:
+    // it holds where that line's segment starts, its last look before it.
+    QObject::connect(
+        &ctrl, &AppControl::SelNxtGCodeLine, &ctrl,
+        [&](uint uiLine) {
+            if (uiLine == 1)
+                ctrl.m_bHold = true;
+        },
+        Qt::DirectConnection);
     std::atomic<int> iHoldLooks{0};
     std::atomic<int> iMotionStarts{0};
     std::atomic<bool> bCatchEnd{true};
