@@ -133,7 +133,8 @@ void TestToolChangeX11::jogPanelAtAToolChange()
     // At the tool-change position, held, the jog panel open.
     QVERIFY2(QTest::qWaitFor([&] { return w.m_DlgManual.isEnabled() && HeldAndStill(w); }, 20000),
              qPrintable(LogLines(w).join(QStringLiteral(" | "))));
-    QVERIFY(LogLines(w).contains(QStringLiteral("Change tool and click start")));
+    QVERIFY2(QTest::qWaitFor([&] { return LogLines(w).contains(QStringLiteral("Change tool and click start")); }, 5000),
+             qPrintable(LogLines(w).join(QStringLiteral(" | "))));
     QCOMPARE(w.ui->LE_CurPos->text(), QStringLiteral("20.0000\n10.0000\n10.0000\nNA\nNA"));
 
     // The pendant does not jog during a run, not even here.
