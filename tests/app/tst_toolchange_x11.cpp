@@ -40,9 +40,14 @@ QPushButton* Button(QWidget* pIn, const char* pName)
     return pIn->findChild<QPushButton*>(QString::fromLatin1(pName));
 }
 
-// Opens and checks the program as the operator does, in the G-code window.
-bool OpenProgram(MainWindow& w, CFakePrompter& prompter, const QString& strPath, int nLines)
+// Shows the window (holding the keyboard, as the pendant does) and opens and
+// checks the program `text` as the operator does, in the G-code window.
+bool ShowWithProgram(MainWindow& w, CFakePrompter& prompter, const QString& strPath, const char* pText, int nLines)
 {
+    WriteRaw(strPath, pText);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w) || !QTest::qWaitFor([] { return g_pKeys->KeyboardGrabbed(); }, 5000))
+        return false;
     prompter.m_lstFileNames << strPath;
     QTest::mouseClick(Button(&w.m_DlgGCode, "Btn_OpenGCode"), Qt::LeftButton);
     if (!QTest::qWaitFor(
@@ -117,14 +122,9 @@ void TestToolChangeX11::jogPanelAtAToolChange()
     AppConfig::m_fAxisManualToolChngPos[Y_AXIS] = 10;
     AppConfig::m_fAxisManualToolChngPos[Z_AXIS] = 10;
     CFakePrompter prompter;
-    const QString strProgram = m_pSetup->m_Folder.Root() + QStringLiteral("/toolchange.ncc");
-    WriteRaw(strProgram, "G21 G90\nG01 X5 Y3 F300\nM06\nG01 X8 Y4\nG00 Z2\n");
-
     MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(QTest::qWaitFor([] { return g_pKeys->KeyboardGrabbed(); }, 5000));
-    QVERIFY(OpenProgram(w, prompter, strProgram, 5));
+    QVERIFY(ShowWithProgram(w, prompter, m_pSetup->m_Folder.Root() + QStringLiteral("/toolchange.ncc"),
+                            "G21 G90\nG01 X5 Y3 F300\nM06\nG01 X8 Y4\nG00 Z2\n", 5));
     AppControl& ctrl = w.m_AppCtrl;
     QVERIFY(w.m_DlgManual.isEnabled());
 
@@ -173,14 +173,9 @@ void TestToolChangeX11::noJogAfterAPause()
     // been pressed, however slow the machine.
     CStepHold pins;
     CFakePrompter prompter;
-    const QString strProgram = m_pSetup->m_Folder.Root() + QStringLiteral("/pause.ncc");
-    WriteRaw(strProgram, "G21 G90\nG01 X5 F300\nG01 X6\nG01 X7\n");
-
     MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(QTest::qWaitFor([] { return g_pKeys->KeyboardGrabbed(); }, 5000));
-    QVERIFY(OpenProgram(w, prompter, strProgram, 4));
+    QVERIFY(ShowWithProgram(w, prompter, m_pSetup->m_Folder.Root() + QStringLiteral("/pause.ncc"),
+                            "G21 G90\nG01 X5 F300\nG01 X6\nG01 X7\n", 4));
     AppControl& ctrl = w.m_AppCtrl;
 
     pins.Arm({PIN_X_STEP});

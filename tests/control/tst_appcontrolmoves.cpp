@@ -21,6 +21,7 @@
 #include "machine/allaxisctrl.h"
 #include "shapes/shaperecords.h"
 #include "pointsupport.h"
+#include "reliefjob.h"
 #include "simcontroller.h"
 #include "stephold.h"
 
@@ -1131,18 +1132,7 @@ void TestAppControlMoves::handMovesOfOtherPausedJobs()
         pLine->m_fDepth = -1.0;
         shapes.AddPolygon(pLine);
     } else {
-        QImage picture(4, 4, QImage::Format_Grayscale8);
-        picture.fill(100);
-        ctrl.m_ImgCarvingData.SetImage(picture);
-        stImgCarvingInfo& info = *ctrl.m_ImgCarvingData.m_pInfo;
-        info.m_fLength = 4.0;
-        info.m_fWidth = 4.0;
-        info.m_fDepth = 1.0;
-        info.m_fZStep = 1.0;
-        info.m_fXStep = 1.0;
-        info.m_fYStep = 1.0;
-        info.m_iCarvingType = 0;
-        AppConfig::m_fEndMillDia = 1.0;
+        LoadSmallReliefJob(ctrl, 0);
     }
     // Paused as its first move starts: held before the next.
     std::atomic<bool> bPaused{false};
