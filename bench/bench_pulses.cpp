@@ -679,9 +679,13 @@ int main(int argc, char** argv)
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) < 1)
         load[0] = -1;
+    // Whether the loops are pinned is what pinning a thread the loops' way
+    // gives here: CPU 3 may exist and still be outside the CPUs this process
+    // may use (taskset, a container's CPU set).
+    bool bPinned = false;
+    std::thread([&bPinned] { bPinned = CAllAxisCtrl::PinToPulseCpu(); }).join();
     std::printf("Step pulse timing on %s, %ld CPUs online, loops pinned to CPU %d: %s; load average %.2f\n",
-                CpuModel().c_str(), cpus, CAllAxisCtrl::PULSE_CPU,
-                cpus > CAllAxisCtrl::PULSE_CPU ? "yes" : "no (unpinned)", load[0]);
+                CpuModel().c_str(), cpus, CAllAxisCtrl::PULSE_CPU, bPinned ? "yes" : "no (unpinned)", load[0]);
     ReportCost(axes);
     if (costOnly)
         return 0;

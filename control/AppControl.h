@@ -214,6 +214,19 @@ public:
     // Called on the controller's thread just before it sets axes off, ahead
     // of its last look at the stop conditions; for tests.
     std::function<void()> m_fnMotionStarting;
+    // Called on the controller's thread between its last look at the stop
+    // conditions and setting axes off (inside the start gate); for tests.
+    std::function<void()> m_fnMotionCleared;
+    // Called on the thread of StopAll when it finds the start gate taken by
+    // a move starting, just before it waits for it; for tests.
+    std::function<void()> m_fnStopWaitsAtGate;
+    // Called on the controller's thread each time a paused run looks at its
+    // pause: true while it holds, false when it finds the pause lifted, just
+    // before it refuses hand moves again; for tests.
+    std::function<void(bool)> m_fnHoldLooked;
+    // Called on the thread asking for a hand move (not the controller's)
+    // once the move has been let in, just before it is started; for tests.
+    std::function<void()> m_fnHandMoveLetIn;
 
     // ===================================================================
     // Image carving and shapes

@@ -415,6 +415,8 @@ bool AppControl::AxisCommand(eAxis axis, const std::function<bool(AxisCtrl&)>& c
 {
     if (!ManualMoveAllowed())
         return false;
+    if (m_fnHandMoveLetIn && QThread::currentThread() != this)
+        m_fnHandMoveLetIn();
     bool bRefused = false;
     if (!StartUnlessStopped([&] {
             bRefused = !command(m_AxisCtrl[axis]);
@@ -500,19 +502,28 @@ bool AppControl::MustStop() const
 bool AppControl::WaitWhileHeld(bool* pHeld)
 {
     bool bHeld = false;
+    // From here on hand moves are refused again (a test may look in just
+    // before, as a hold ends).
+    const auto refuseHandMoves = [this, &bHeld] {
+        if (bHeld && m_fnHoldLooked)
+            m_fnHoldLooked(false);
+        m_bHeldBetweenSegments = false;
+    };
     for (;;) {
         if (m_bHold) {
             // Paused: the run holds here, where the operator may move the
             // machine by hand, and looks at the stop conditions once a second.
             bHeld = true;
             m_bHeldBetweenSegments = true;
+            if (m_fnHoldLooked)
+                m_fnHoldLooked(true);
             CClock::SleepMs(1000);
         } else {
             // Hand moves are refused again before the hold is looked at once
             // more: a pause pressed at this moment either holds the run
             // again or finds hand moves refused, never a run that goes on
             // under a move it has not seen.
-            m_bHeldBetweenSegments = false;
+            refuseHandMoves();
             if (m_bHold)
                 continue;
             // Moves the operator made by hand while held end before the run
@@ -540,6 +551,8 @@ bool AppControl::StartUnlessStopped(const std::function<bool()>& start)
     QMutexLocker gate(&m_StartGate);
     if (MustStop())
         return false;
+    if (m_fnMotionCleared)
+        m_fnMotionCleared();
     return start();
 }
 
@@ -549,11 +562,14 @@ void AppControl::StopAll()
     // motion (Stop, Reset, closing the program). The flag is set at the
     // operation's start gate, so that a move it is starting right now is
     // set off before the axes are stopped below, and none after.
-    {
-        QMutexLocker gate(&m_StartGate);
-        if (isRunning() && QThread::currentThread() != this)
-            m_bAbort = true;
+    if (!m_StartGate.tryLock()) {
+        if (m_fnStopWaitsAtGate)
+            m_fnStopWaitsAtGate();
+        m_StartGate.lock();
     }
+    if (isRunning() && QThread::currentThread() != this)
+        m_bAbort = true;
+    m_StartGate.unlock();
     m_bHold = false;
     StopAutoModeAndWait();
     for (int i = 0; i < AxesInUse(); ++i)

@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRADI_TESTS=OFF -DDIRADI_BENCH=OFF
+# The build folder the README's install steps use too. One configured with
+# another generator (by hand, say) keeps it: cmake refuses to switch.
+generator=(-G Ninja)
+if [ -f build/CMakeCache.txt ]; then
+  generator=()
+fi
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DDIRADI_TESTS=OFF -DDIRADI_BENCH=OFF
 cmake --build build --target diradi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec ./build/diradi "$@"

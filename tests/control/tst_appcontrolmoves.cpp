@@ -19,8 +19,11 @@
 #include "hal/clock.h"
 #include "hal/simpinbank.h"
 #include "machine/allaxisctrl.h"
+#include "shapes/shaperecords.h"
 #include "pointsupport.h"
+#include "reliefjob.h"
 #include "simcontroller.h"
+#include "stephold.h"
 
 namespace {
 // What an axis was last given by SetVelocityAcc, read back from its pending
@@ -168,6 +171,11 @@ private slots:
     void jogs();
     void manualMovesRefusedDuringOperation();
     void handMovesOfAPausedRun();
+    void handMovesWhileTheLastSegmentMoves_data();
+    void handMovesWhileTheLastSegmentMoves();
+    void handMovesOfOtherPausedJobs_data();
+    void handMovesOfOtherPausedJobs();
+    void pauseAsTheRunResumes();
 
 private:
     std::unique_ptr<CSimControllerSetup> m_pSetup;
@@ -721,21 +729,30 @@ void TestAppControlMoves::stopAllAsAMoveStarts_data()
     QTest::addColumn<QString>("operation");
     // Which start of a move the stop comes at (1: the operation's first).
     QTest::addColumn<int>("startNo");
-    // X and Y after Z has found its switch.
-    QTest::newRow("homing") << "homing" << 2;
-    // Z up to the safe height, a single-axis move.
-    QTest::newRow("move to work zero") << "work zero" << 1;
-    // A coordinated segment: StopAll has also ended the pulse loop.
-    QTest::newRow("G-code line") << "line" << 1;
+    // The stop comes after the operation's last look at the stop conditions
+    // (so the move starts, and StopAll has to wait for it and stop it),
+    // else just before that look.
+    QTest::addColumn<bool>("afterLook");
+    for (bool bAfter : {false, true}) {
+        const char* pWhen = bAfter ? ", after the last look" : ", before the last look";
+        // X and Y after Z has found its switch.
+        QTest::newRow(qPrintable(QStringLiteral("homing") + pWhen)) << "homing" << 2 << bAfter;
+        // Z up to the safe height, a single-axis move.
+        QTest::newRow(qPrintable(QStringLiteral("move to work zero") + pWhen)) << "work zero" << 1 << bAfter;
+        // A coordinated segment: StopAll also ends the pulse loop.
+        QTest::newRow(qPrintable(QStringLiteral("G-code line") + pWhen)) << "line" << 1 << bAfter;
+    }
 }
 
 void TestAppControlMoves::stopAllAsAMoveStarts()
 {
-    // The operation has looked at the stop conditions and is about to set
-    // axes off when StopAll comes and returns: nothing moves after that, and
-    // the stop is not reported as a failure.
+    // StopAll comes from the GUI while the operation is setting axes off:
+    // once it has returned nothing moves, whether the move was about to
+    // start or had just passed its last look at the stop conditions, and the
+    // stop is not reported as a failure.
     QFETCH(QString, operation);
     QFETCH(int, startNo);
+    QFETCH(bool, afterLook);
     CStepCounter steps;
     if (operation == "homing") {
         AppConfig::m_bHomeSensorsUsed = true;
@@ -743,15 +760,39 @@ void TestAppControlMoves::stopAllAsAMoveStarts()
     }
     AppControl ctrl;
     ctrl.InitMachine();
-    QSemaphore starting;
-    QSemaphore stopped;
-    int iStarts = 0;
-    ctrl.m_fnMotionStarting = [&] {
-        if (++iStarts == startNo) {
-            starting.release();
-            stopped.tryAcquire(1, 10000);
-        }
+    std::atomic<size_t> nWrites{0};
+    std::atomic<bool> bStopReturned{false};
+    std::atomic<bool> bStopWaited{false};
+    std::thread stopper;
+    // StopAll from another thread (it may have to wait for the move being
+    // started): the pin writes so far are noted the moment it returns.
+    auto stopFromGui = [&] {
+        stopper = std::thread([&] {
+            ctrl.StopAll();
+            nWrites = CSimPinBank::Instance().WriteLog().size();
+            bStopReturned = true;
+        });
     };
+    int iStarts = 0;
+    if (afterLook) {
+        // The move goes on to start only once StopAll has either returned
+        // or is waiting for it.
+        ctrl.m_fnStopWaitsAtGate = [&] { bStopWaited = true; };
+        ctrl.m_fnMotionCleared = [&] {
+            if (++iStarts == startNo) {
+                stopFromGui();
+                WaitUntil([&] { return bStopWaited || bStopReturned; });
+            }
+        };
+    } else {
+        // StopAll has returned before the operation looks.
+        ctrl.m_fnMotionStarting = [&] {
+            if (++iStarts == startNo) {
+                stopFromGui();
+                WaitUntil([&] { return bool(bStopReturned); });
+            }
+        };
+    }
     GCodeCmdList program{{"G1", "X5", "Y5"}};
     if (operation == "homing")
         QVERIFY(ctrl.StartMchHomingSequence());
@@ -759,17 +800,20 @@ void TestAppControlMoves::stopAllAsAMoveStarts()
         QVERIFY(ctrl.StartWorkHomingSequence());
     else
         ctrl.StartExecGCodeLine(&program, 0);
-    QVERIFY(starting.tryAcquire(1, 10000));
-    ctrl.StopAll();
-    const size_t nWrites = CSimPinBank::Instance().WriteLog().size();
-    stopped.release();
+    const bool bReturned = WaitUntil([&] { return bool(bStopReturned); });
+    if (stopper.joinable())
+        stopper.join();
+    QVERIFY(bReturned);
     QVERIFY(FinishOperation(ctrl));
 
     const std::vector<stPinWrite> log = CSimPinBank::Instance().WriteLog();
     for (int pin : {PIN_X_STEP, PIN_Y_STEP, PIN_Z_STEP})
         QCOMPARE(Rising(log, pin, int(nWrites), int(log.size())), 0);
     QVERIFY(ctrl.IsMachineIdle());
-    QVERIFY(!ctrl.m_bJobCompleted);
+    // A move that got under way may have reached its end before StopAll
+    // could stop it: the line is then done.
+    if (!afterLook)
+        QVERIFY(!ctrl.m_bJobCompleted);
     QCOMPARE(TakeMessages(ctrl), QStringList());
 }
 
@@ -878,16 +922,22 @@ void TestAppControlMoves::setWorkZeroSaveFails()
 void TestAppControlMoves::jogs()
 {
     AppConfig::m_eAxisPosDir[X_AXIS] = DIR_CCW; // the positive direction is pin level 1
+    // Keeps a move under way, at its first step, while the test asks for
+    // another on the same axis.
+    CStepHold pins;
     AppControl ctrl;
     ctrl.InitMachine();
+    pins.Arm({PIN_X_STEP});
     QVERIFY(ctrl.JogPos(X_AXIS));
+    QVERIFY(pins.WaitHeld());
     QVERIFY(!ctrl.JogPos(X_AXIS)); // already moving: the axis's own text
     QCOMPARE(TakeMessages(ctrl), QStringList{"error: Axis is in Motion"});
+    pins.Release();
     QTRY_VERIFY(ctrl.GetCurPos(X_AXIS) > 0.01);
     ctrl.DeccelerateAxis(X_AXIS);
     const qint8 x[5] = {1, 0, 0, 0, 0};
     QVERIFY(ctrl.WaitForMotionFinish(x));
-    QCOMPARE(CSimPinBank::Instance().Level(3), 1);
+    QCOMPARE(pins.Level(3), 1);
     const double fAfterPos = ctrl.GetCurPos(X_AXIS);
     QVERIFY(fAfterPos > 0.0);
 
@@ -895,12 +945,15 @@ void TestAppControlMoves::jogs()
     QTRY_VERIFY(ctrl.GetCurPos(X_AXIS) < fAfterPos);
     ctrl.Stop(X_AXIS);
     QVERIFY(!ctrl.m_AxisCtrl[X_AXIS].GetAxisState());
-    QCOMPARE(CSimPinBank::Instance().Level(3), 0);
+    QCOMPARE(pins.Level(3), 0);
     QVERIFY(ctrl.GetCurPos(X_AXIS) < fAfterPos);
 
+    pins.Arm({PIN_Y_STEP});
     QVERIFY(ctrl.MoveAbs(Y_AXIS, -2.5));
+    QVERIFY(pins.WaitHeld());
     QVERIFY(ctrl.EngMoveAxisRel(Y_AXIS, 1.0, false) == false); // Y still moving: refused
     QCOMPARE(TakeMessages(ctrl), QStringList{"error: Axis is in Motion"});
+    pins.Release();
     const qint8 y[5] = {0, 1, 0, 0, 0};
     QVERIFY(ctrl.WaitForMotionFinish(y));
     QVERIFY(ctrl.EngMoveAxisRel(Y_AXIS, 1.0, true));
@@ -1014,6 +1067,166 @@ void TestAppControlMoves::handMovesOfAPausedRun()
     QCOMPARE(Rising(log, PIN_Y_STEP, x13, int(log.size())), 0);
     QCOMPARE(Rising(log, PIN_X_STEP, x13, int(log.size())), 100);
     QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
+}
+
+void TestAppControlMoves::handMovesWhileTheLastSegmentMoves_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line") << "line";
+    QTest::newRow("arc") << "arc";
+}
+
+void TestAppControlMoves::handMovesWhileTheLastSegmentMoves()
+{
+    // A line, and each chord of an arc, starts its segment and goes on
+    // without waiting for it to end: paused as its first segment starts, the
+    // run comes to its hold point while that segment still moves (kept at
+    // its first step here). A hand move is refused until the segment is
+    // over, then let in; on Start the run takes Z back to the path.
+    QFETCH(QString, kind);
+    CStepHold pins;
+    AppControl ctrl;
+    ctrl.InitMachine();
+    std::atomic<bool> bPaused{false};
+    ctrl.m_fnSegmentStarted = [&](eGMoveCmnd, const stFloatPoint&) {
+        if (!bPaused.exchange(true))
+            ctrl.m_bHold = true;
+    };
+    GCodeCmdList program = kind == "line" ? GCodeCmdList{{"G1", "X10"}, {"G1", "X12"}}
+                                          : GCodeCmdList{{"G2", "X10", "Y0", "I5", "J0"}};
+    pins.Arm({PIN_X_STEP, PIN_Y_STEP});
+    ctrl.StartGCode(&program);
+    QVERIFY(pins.WaitHeld());
+    QVERIFY(WaitUntil([&] { return ctrl.IsHeldBetweenSegments(); }));
+    QVERIFY(CAllAxisCtrl::GetMotionState());
+    QVERIFY(!ctrl.MoveRel(Z_AXIS, -1.0));
+    QCOMPARE(TakeMessages(ctrl), QStringList{"error: Axis in use"});
+
+    pins.Release();
+    QVERIFY(WaitUntil([] { return !CAllAxisCtrl::GetMotionState(); }));
+    QVERIFY(ctrl.IsHeldBetweenSegments());
+    QVERIFY(ctrl.MoveRel(Z_AXIS, -1.0));
+    QVERIFY(WaitUntil([&] { return !ctrl.m_AxisCtrl[Z_AXIS].GetAxisState(); }));
+    QCOMPARE(ctrl.GetCurPos(Z_AXIS), -1.0);
+    ctrl.m_bHold = false;
+    QVERIFY(FinishOperation(ctrl));
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+    QVERIFY(ctrl.m_bJobCompleted);
+    QCOMPARE(ctrl.GetCurPos(X_AXIS), kind == "line" ? 12.0 : 10.0);
+    QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
+    QCOMPARE(ctrl.GetCurPos(Z_AXIS), 0.0);
+}
+
+void TestAppControlMoves::handMovesOfOtherPausedJobs_data()
+{
+    QTest::addColumn<int>("runMode");
+    QTest::newRow("shape cutting") << int(AppControl::RUN_SHAPES);
+    QTest::newRow("image carving") << int(AppControl::RUN_IMG_CARVING);
+}
+
+void TestAppControlMoves::handMovesOfOtherPausedJobs()
+{
+    // Only a G-code run lets hand moves in at its hold point (a tool change
+    // is the reason): a shape cut or a carving paused and held between two
+    // moves refuses them.
+    QFETCH(int, runMode);
+    AppControl ctrl;
+    ctrl.InitMachine();
+    stShapeCuttingInfo shapes;
+    if (runMode == AppControl::RUN_SHAPES) {
+        stPolygon* pLine = new stPolygon;
+        pLine->m_lstVertices = {Pt(1, 1, 0), Pt(6, 1, 0), Pt(6, 4, 0)};
+        pLine->m_fDepth = -1.0;
+        shapes.AddPolygon(pLine);
+    } else {
+        LoadSmallReliefJob(ctrl, 0);
+    }
+    // Paused as its first move starts: held before the next.
+    std::atomic<bool> bPaused{false};
+    ctrl.m_fnSegmentStarted = [&](eGMoveCmnd, const stFloatPoint&) {
+        if (!bPaused.exchange(true))
+            ctrl.m_bHold = true;
+    };
+    if (runMode == AppControl::RUN_SHAPES)
+        ctrl.StartShapeCutting(&shapes);
+    else
+        ctrl.StartImgCarving();
+    QVERIFY(WaitUntil([&] { return ctrl.IsHeldBetweenSegments() && !CAllAxisCtrl::GetMotionState(); }));
+    QCOMPARE(int(ctrl.m_iRunMode), runMode);
+    QVERIFY(!ctrl.MoveRel(Z_AXIS, -1.0));
+    QVERIFY(!ctrl.JogPos(X_AXIS));
+    QCOMPARE(TakeMessages(ctrl), QStringList(2, "error: Axis in use"));
+    ctrl.m_bHold = false;
+    QVERIFY(FinishOperation(ctrl));
+    QVERIFY(ctrl.m_bJobCompleted);
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+}
+
+void TestAppControlMoves::pauseAsTheRunResumes()
+{
+    // Held just before it sets off a segment, the run is started again and,
+    // as it finds the pause lifted, the operator pauses once more and a hand
+    // move is let in: the run holds again and goes on only after the hand
+    // move, never beside it.
+    AppControl ctrl;
+    ctrl.InitMachine();
+    GCodeCmdList program{{"G1", "X1"}, {"G1", "X2"}};
+    // Paused once the run has looked at the pause before its second line:
+    // it holds where that line's segment starts, its last look before it.
+    QObject::connect(
+        &ctrl, &AppControl::SelNxtGCodeLine, &ctrl,
+        [&](uint uiLine) {
+            if (uiLine == 1)
+                ctrl.m_bHold = true;
+        },
+        Qt::DirectConnection);
+    std::atomic<int> iHoldLooks{0};
+    std::atomic<int> iMotionStarts{0};
+    std::atomic<bool> bCatchEnd{true};
+    QSemaphore ending;
+    QSemaphore goOn;
+    ctrl.m_fnHoldLooked = [&](bool bHolding) {
+        if (bHolding) {
+            ++iHoldLooks;
+        } else if (bCatchEnd.exchange(false)) {
+            ending.release();
+            goOn.tryAcquire(1, 10000);
+        }
+    };
+    ctrl.m_fnMotionStarting = [&] { ++iMotionStarts; };
+    ctrl.StartGCode(&program);
+    QVERIFY(WaitUntil([&] { return ctrl.IsHeldBetweenSegments() && !CAllAxisCtrl::GetMotionState(); }));
+    QCOMPARE(ctrl.GetCurPos(X_AXIS), 1.0);
+
+    ctrl.m_bHold = false; // Start
+    QVERIFY(ending.tryAcquire(1, 10000));
+    ctrl.m_bHold = true; // Pause, as the run finds the pause lifted
+    QString strRun;
+    ctrl.m_fnHandMoveLetIn = [&] {
+        // Let in; before the hand move starts, the run either holds again
+        // or sets its next segment off.
+        const int iLooks = iHoldLooks;
+        const int iStarts = iMotionStarts;
+        goOn.release();
+        WaitUntil([&] { return iHoldLooks > iLooks || iMotionStarts > iStarts; });
+        strRun = iMotionStarts > iStarts ? "went on" : iHoldLooks > iLooks ? "held" : "neither";
+    };
+    QVERIFY(ctrl.MoveRel(Y_AXIS, 1.0));
+    ctrl.m_fnHandMoveLetIn = nullptr;
+    QCOMPARE(strRun, QString("held"));
+    QVERIFY(WaitUntil([&] { return !ctrl.m_AxisCtrl[Y_AXIS].GetAxisState(); }));
+    ctrl.m_bHold = false;
+    QVERIFY(FinishOperation(ctrl));
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+    QVERIFY(ctrl.m_bJobCompleted);
+    QCOMPARE(ctrl.GetCurPos(X_AXIS), 2.0);
+    QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
+    // The hand move's steps came while the run held: none of the run's
+    // among them.
+    const std::vector<stPinWrite> log = CSimPinBank::Instance().WriteLog();
+    const auto hand = FirstLastStep(log, PIN_Y_STEP);
+    QVERIFY(hand.first >= 0);
+    QCOMPARE(Rising(log, PIN_X_STEP, hand.first, NthRising(log, PIN_Y_STEP, 1000) + 1), 0);
 }
 
 QTEST_MAIN(TestAppControlMoves)
