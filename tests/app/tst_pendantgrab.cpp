@@ -111,10 +111,11 @@ void Escape(QWindow* pWindow, bool bPress, bool bRepeat = false)
 
 // An Escape from the keyboard on an X server: its key code, the server's time
 // (ms) and Qt's mark of a repeat, delivered where the server's keys go (the
-// grab's owner, else the focus in pTo).
-void KeyboardEscape(QWidget* pTo, QEvent::Type eType, quint64 uTime, bool bMarked = false)
+// grab's owner, else the focus in pTo). Without its key code: an Escape made
+// up inside the program.
+void KeyboardEscape(QWidget* pTo, QEvent::Type eType, quint64 uTime, bool bMarked = false, bool bKeyCode = true)
 {
-    QKeyEvent key(eType, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0, QString(), bMarked);
+    QKeyEvent key(eType, Qt::Key_Escape, Qt::NoModifier, bKeyCode ? 9 : 0, 0xff1b, 0, QString(), bMarked);
     key.setTimestamp(uTime);
     QWidget* pTarget = QWidget::keyboardGrabber();
     if (!pTarget)
@@ -126,13 +127,14 @@ void KeyboardEscape(QWidget* pTo, QEvent::Type eType, quint64 uTime, bool bMarke
 // server's repeats, each a release and a press at the same instant (every
 // 40 ms after 660 ms), marked by Qt or read apart and left unmarked, then
 // the key's release. pTo(): where they go, asked anew for each.
-void HeldEscape(const std::function<QWidget*()>& fnTo, quint64 uDown, quint64 uUp, bool bMarked)
+void HeldEscape(const std::function<QWidget*()>& fnTo, quint64 uDown, quint64 uUp, bool bMarked,
+                bool bKeyCode = true)
 {
     for (quint64 t = uDown + 660; t < uUp; t += 40) {
-        KeyboardEscape(fnTo(), QEvent::KeyRelease, t, bMarked);
-        KeyboardEscape(fnTo(), QEvent::KeyPress, t, bMarked);
+        KeyboardEscape(fnTo(), QEvent::KeyRelease, t, bMarked, bKeyCode);
+        KeyboardEscape(fnTo(), QEvent::KeyPress, t, bMarked, bKeyCode);
     }
-    KeyboardEscape(fnTo(), QEvent::KeyRelease, uUp);
+    KeyboardEscape(fnTo(), QEvent::KeyRelease, uUp, false, bKeyCode);
 }
 
 // A dialog whose Escape asks a question first (as a designer's panel asks
@@ -439,15 +441,19 @@ void TestPendantGrab::heldEscapeClosesOneDialog_data()
 {
     QTest::addColumn<bool>("bGrab");
     QTest::addColumn<bool>("bMarked");
+    QTest::addColumn<bool>("bKeyCode");
     // With the grab every Escape reaches the owner and is handed on; without
     // it (keyboard control off, or lent to a text field) the press goes to
     // the dialog's focus and the repeats to the window under it once it
     // closed. Qt marks a repeat when it reads its release and press together;
     // a program that answers late reads them apart, unmarked.
-    QTest::newRow("grab, marked") << true << true;
-    QTest::newRow("grab, read apart") << true << false;
-    QTest::newRow("no grab, marked") << false << true;
-    QTest::newRow("no grab, read apart") << false << false;
+    QTest::newRow("grab, marked") << true << true << true;
+    QTest::newRow("grab, read apart") << true << false << true;
+    QTest::newRow("no grab, marked") << false << true << true;
+    QTest::newRow("no grab, read apart") << false << false << true;
+    // Keys made up inside the program carry no time of a window system:
+    // Qt's mark alone tells a repeat.
+    QTest::newRow("no grab, marked, no key code") << false << true << false;
 }
 
 void TestPendantGrab::heldEscapeClosesOneDialog()
@@ -457,6 +463,7 @@ void TestPendantGrab::heldEscapeClosesOneDialog()
     // the dialog under it stays.
     QFETCH(bool, bGrab);
     QFETCH(bool, bMarked);
+    QFETCH(bool, bKeyCode);
     stRig rig;
     rig.grab.SetWanted(bGrab);
     CEscapeCount outer(&rig.owner);
@@ -466,7 +473,7 @@ void TestPendantGrab::heldEscapeClosesOneDialog()
     QTimer::singleShot(0, &outer, [&] {
         QTimer::singleShot(0, &inner, [&] { KeyboardEscape(&inner, QEvent::KeyPress, 10000); });
         iInner = inner.exec();
-        HeldEscape([&outer] { return &outer; }, 10000, 11500, bMarked);
+        HeldEscape([&outer] { return &outer; }, 10000, 11500, bMarked, bKeyCode);
         bOuterOpen = outer.isVisible();
         outer.done(2);
     });
@@ -536,11 +543,17 @@ void TestPendantGrab::escapeNotHandedOnIsLeftAlone()
             KeyboardEscape(&next, QEvent::KeyPress, t);
             KeyboardEscape(&next, QEvent::KeyRelease, t + 100);
         }
+        // Made up inside the program, two Escapes within one millisecond
+        // are two all the same.
+        for (int i = 0; i < 2; ++i) {
+            KeyboardEscape(&next, QEvent::KeyPress, 33000, false, false);
+            KeyboardEscape(&next, QEvent::KeyRelease, 33000, false, false);
+        }
         next.done(2);
     });
     QCOMPARE(next.exec(), 2);
-    QCOMPARE(next.iPresses, 2);
-    QCOMPARE(next.iReleases, 2);
+    QCOMPARE(next.iPresses, 4);
+    QCOMPARE(next.iReleases, 4);
 }
 
 void TestPendantGrab::escapeReleaseHandedOnStaysARelease()
