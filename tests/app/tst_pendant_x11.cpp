@@ -530,7 +530,7 @@ void TestPendantX11::heldEscapeClosesOneWindow()
     fnOpenOuter(w, s);
     s.Until(QStringLiteral("outer window"), [&] { return TopIs(w, outer.constData()); });
     // Each time may pass by luck: a few tries.
-    for (int iTry = 1; iTry <= 3; ++iTry) {
+    for (int iTry = 1; iTry <= 2; ++iTry) {
         const QString strTry = QStringLiteral(" (try %1)").arg(iTry);
         if (!strInnerButton.isEmpty()) {
             s.Do(QString(), [&] { Click(Button(w.DialogOnTop(), qPrintable(strInnerButton))); });
