@@ -143,18 +143,19 @@ bool TopIs(MainWindow& w, const char* pClass)
 }
 
 // The keys the program has read, seen before any of its own filters: the
-// Escape presses (a held one's repeats too, each at its own time on the X
-// server) and the release of a left Shift, typed after the keys under test
+// presses of one key (a held one's repeats too, each at its own time on the
+// X server) and the release of a left Shift, typed after the keys under test
 // so that all before it have been read once it is seen.
 class CKeysRead : public QObject
 {
 public:
-    void Reset()
+    void Reset(int iKey)
     {
-        m_lstEscapeTimes.clear();
+        m_iKey = iKey;
+        m_lstPressTimes.clear();
         m_bShiftUp = false;
     }
-    int EscapePresses() const { return int(m_lstEscapeTimes.size()); }
+    int Presses() const { return int(m_lstPressTimes.size()); }
     bool ShiftUp() const { return m_bShiftUp; }
 
 protected:
@@ -162,8 +163,8 @@ protected:
     {
         if (pWatched->isWidgetType() && (pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::KeyRelease)) {
             auto* pKey = static_cast<QKeyEvent*>(pEvent);
-            if (pKey->key() == Qt::Key_Escape && pEvent->type() == QEvent::KeyPress)
-                m_lstEscapeTimes.insert(pKey->timestamp());
+            if (pKey->key() == m_iKey && pEvent->type() == QEvent::KeyPress)
+                m_lstPressTimes.insert(pKey->timestamp());
             if (pKey->key() == Qt::Key_Shift && pEvent->type() == QEvent::KeyRelease)
                 m_bShiftUp = true;
         }
@@ -171,7 +172,8 @@ protected:
     }
 
 private:
-    QSet<quint64> m_lstEscapeTimes;
+    int m_iKey = 0;
+    QSet<quint64> m_lstPressTimes;
     bool m_bShiftUp = false;
 };
 
@@ -283,6 +285,7 @@ private slots:
     void pinPickerGivesTheFocusBack();
     void heldEscapeClosesOneWindow_data();
     void heldEscapeClosesOneWindow();
+    void heldEnterSwitchesTheStopOnce();
 
 private:
     // The main window on show with keyboard control on, its picture prompter
@@ -540,10 +543,10 @@ void TestPendantX11::heldEscapeClosesOneWindow()
         // a few repeats, then up; the Shift typed after it tells when every
         // repeat has been read.
         s.Do(QString(), [&] {
-            read.Reset();
+            read.Reset(Qt::Key_Escape);
             keys.Press("Escape");
         });
-        s.Until(QStringLiteral("Escape repeats") + strTry, [&read] { return read.EscapePresses() >= 4; });
+        s.Until(QStringLiteral("Escape repeats") + strTry, [&read] { return read.Presses() >= 4; });
         s.Do(QString(), [&keys] {
             keys.Release("Escape");
             keys.Click("Shift_L");
@@ -567,6 +570,42 @@ void TestPendantX11::heldEscapeClosesOneWindow()
             Click(Button(w.DialogOnTop(), qPrintable(strLeave)));
     });
     s.Until(QStringLiteral("outer window closed"), [&] { return TopIs(w, nullptr); });
+    QString strFailed;
+    {
+        CBusyCores busy;
+        strFailed = RunLog(s, w);
+    }
+    QVERIFY2(strFailed.isEmpty(), qPrintable(strFailed));
+}
+
+void TestPendantX11::heldEnterSwitchesTheStopOnce()
+{
+    // The keypad Enter held, with every core busy: one hold switches the
+    // emergency stop once, however late its repeats are read.
+    stSession session(true);
+    QVERIFY(session.Ready());
+    MainWindow& w = *session.m_pWindow;
+    CXKeyboard& keys = *g_pKeys;
+    CKeysRead read;
+    qApp->installEventFilter(&read);
+    CScript s;
+    for (int iTry = 1; iTry <= 4; ++iTry) {
+        const bool bOn = iTry % 2 == 1;
+        const QString strTry = QStringLiteral(" (try %1)").arg(iTry);
+        s.Do(QString(), [&] {
+            read.Reset(Qt::Key_Enter);
+            keys.Press("KP_Enter");
+        });
+        s.Until(QStringLiteral("keypad Enter repeats") + strTry, [&read] { return read.Presses() >= 4; });
+        s.Do(QString(), [&keys] {
+            keys.Release("KP_Enter");
+            keys.Click("Shift_L");
+        });
+        s.Until(QStringLiteral("every repeat read") + strTry,
+                [&] { return read.ShiftUp() && !w.m_KeyHold.IsDown(Qt::Key_Enter); });
+        s.Check(QStringLiteral("a held Enter switched the stop %1 once").arg(bOn ? "on" : "off") + strTry,
+                [bOn] { return AppConfig::m_bEmergencyStopON == bOn; });
+    }
     QString strFailed;
     {
         CBusyCores busy;
