@@ -299,6 +299,7 @@ private:
         CPicturePrompter prompter;
         bool m_bOnAtStart;
         std::unique_ptr<MainWindow> m_pWindow;
+        CKeysRead m_Read; // sees the keys before the window's own filters
     };
 };
 
@@ -336,6 +337,7 @@ bool TestPendantX11::stSession::Ready()
     if (!picture.save(prompter.m_strPicture))
         return false;
     m_pWindow = std::make_unique<MainWindow>();
+    qApp->installEventFilter(&m_Read);
     MainWindow& w = *m_pWindow;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
@@ -393,13 +395,39 @@ void AddMainActive(CScript& s, MainWindow& w, const QString& strAfter)
             [&w] { return QApplication::activeWindow() == &w; });
 }
 
-QString RunLog(CScript& s, MainWindow& w)
+// Runs the script (with every core busy when bBusy): what never came, and
+// the log, or nothing when all went through.
+QString RunLog(CScript& s, MainWindow& w, bool bBusy = false)
 {
     QString strFailed;
-    if (s.Run(w, strFailed))
+    bool bRan = false;
+    {
+        std::unique_ptr<CBusyCores> pBusy(bBusy ? new CBusyCores : nullptr);
+        bRan = s.Run(w, strFailed);
+    }
+    if (bRan)
         return QString();
     return QStringLiteral("never came: ") + strFailed + QStringLiteral("\nlog: ")
            + LogLines(w).join(QStringLiteral(" | "));
+}
+
+// A key held down past the X server's repeat delay until the program has
+// read a few repeats, then let go; the Shift typed after it tells when every
+// repeat has been read.
+void AddHold(CScript& s, CKeysRead& read, int iKey, const char* pKeysym, const QString& strTry)
+{
+    CXKeyboard& keys = *g_pKeys;
+    s.Do(QString(), [&read, &keys, iKey, pKeysym] {
+        read.Reset(iKey);
+        keys.Press(pKeysym);
+    });
+    s.Until(QString::fromLatin1(pKeysym) + QStringLiteral(" repeats") + strTry,
+            [&read] { return read.Presses() >= 4; });
+    s.Do(QString(), [&keys, pKeysym] {
+        keys.Release(pKeysym);
+        keys.Click("Shift_L");
+    });
+    s.Until(QStringLiteral("every repeat read") + strTry, [&read] { return read.ShiftUp(); });
 }
 } // namespace
 
@@ -526,9 +554,6 @@ void TestPendantX11::heldEscapeClosesOneWindow()
     QVERIFY(session.Ready());
     MainWindow& w = *session.m_pWindow;
     CXKeyboard& keys = *g_pKeys;
-    CKeysRead read;
-    qApp->installEventFilter(&read);
-
     CScript s;
     fnOpenOuter(w, s);
     s.Until(QStringLiteral("outer window"), [&] { return TopIs(w, outer.constData()); });
@@ -539,24 +564,13 @@ void TestPendantX11::heldEscapeClosesOneWindow()
             s.Do(QString(), [&] { Click(Button(w.DialogOnTop(), qPrintable(strInnerButton))); });
             s.Until(QStringLiteral("inner dialog") + strTry, [&] { return TopIs(w, inner.constData()); });
         }
-        // Down past the X server's repeat delay, until the program has read
-        // a few repeats, then up; the Shift typed after it tells when every
-        // repeat has been read.
-        s.Do(QString(), [&] {
-            read.Reset(Qt::Key_Escape);
-            keys.Press("Escape");
-        });
-        s.Until(QStringLiteral("Escape repeats") + strTry, [&read] { return read.Presses() >= 4; });
-        s.Do(QString(), [&keys] {
-            keys.Release("Escape");
-            keys.Click("Shift_L");
-        });
-        s.Until(QStringLiteral("every repeat read") + strTry, [&read] { return read.ShiftUp(); });
+        AddHold(s, session.m_Read, Qt::Key_Escape, "Escape", strTry);
         if (strInnerButton.isEmpty()) {
             s.Check(QStringLiteral("the question a held Escape asked is still open") + strTry,
                     [&] { return TopIs(w, inner.constData()); });
             s.Do(QString(), [&keys] { keys.Click("Escape"); });
-            s.Until(QStringLiteral("the next Escape answers it") + strTry, [&] { return TopIs(w, outer.constData()); });
+            s.Until(QStringLiteral("the next Escape answers it") + strTry,
+                    [&] { return TopIs(w, outer.constData()); });
         } else {
             s.Check(QStringLiteral("a held Escape closed the inner dialog alone") + strTry,
                     [&] { return TopIs(w, outer.constData()); });
@@ -570,11 +584,7 @@ void TestPendantX11::heldEscapeClosesOneWindow()
             Click(Button(w.DialogOnTop(), qPrintable(strLeave)));
     });
     s.Until(QStringLiteral("outer window closed"), [&] { return TopIs(w, nullptr); });
-    QString strFailed;
-    {
-        CBusyCores busy;
-        strFailed = RunLog(s, w);
-    }
+    const QString strFailed = RunLog(s, w, true);
     QVERIFY2(strFailed.isEmpty(), qPrintable(strFailed));
 }
 
@@ -585,32 +595,16 @@ void TestPendantX11::heldEnterSwitchesTheStopOnce()
     stSession session(true);
     QVERIFY(session.Ready());
     MainWindow& w = *session.m_pWindow;
-    CXKeyboard& keys = *g_pKeys;
-    CKeysRead read;
-    qApp->installEventFilter(&read);
     CScript s;
     for (int iTry = 1; iTry <= 4; ++iTry) {
         const bool bOn = iTry % 2 == 1;
         const QString strTry = QStringLiteral(" (try %1)").arg(iTry);
-        s.Do(QString(), [&] {
-            read.Reset(Qt::Key_Enter);
-            keys.Press("KP_Enter");
-        });
-        s.Until(QStringLiteral("keypad Enter repeats") + strTry, [&read] { return read.Presses() >= 4; });
-        s.Do(QString(), [&keys] {
-            keys.Release("KP_Enter");
-            keys.Click("Shift_L");
-        });
-        s.Until(QStringLiteral("every repeat read") + strTry,
-                [&] { return read.ShiftUp() && !w.m_KeyHold.IsDown(Qt::Key_Enter); });
+        AddHold(s, session.m_Read, Qt::Key_Enter, "KP_Enter", strTry);
+        s.Until(QStringLiteral("keypad Enter up") + strTry, [&w] { return !w.m_KeyHold.IsDown(Qt::Key_Enter); });
         s.Check(QStringLiteral("a held Enter switched the stop %1 once").arg(bOn ? "on" : "off") + strTry,
                 [bOn] { return AppConfig::m_bEmergencyStopON == bOn; });
     }
-    QString strFailed;
-    {
-        CBusyCores busy;
-        strFailed = RunLog(s, w);
-    }
+    const QString strFailed = RunLog(s, w, true);
     QVERIFY2(strFailed.isEmpty(), qPrintable(strFailed));
 }
 
