@@ -205,6 +205,68 @@ private:
     std::vector<std::thread> m_lstThreads;
 };
 
+// The main window on show with keyboard control on, its picture prompter
+// giving a dark disc on white (one outline of some 200 points).
+struct stSession
+{
+    explicit stSession(bool bOnAtStart);
+    ~stSession();
+    bool Ready();
+    CSimControllerSetup setup;
+    CPicturePrompter prompter;
+    bool m_bOnAtStart;
+    std::unique_ptr<MainWindow> m_pWindow;
+    CKeysRead m_Read; // sees the keys before the window's own filters
+    std::unique_ptr<CBusyCores> m_pBusy; // every core busy while set
+};
+
+stSession::stSession(bool bOnAtStart)
+    : m_bOnAtStart(bOnAtStart)
+{
+    CPrompter::SetInstance(&prompter);
+    AppConfig::m_bKeyboardCtrlUsed = bOnAtStart;
+    AppConfig::m_bPWMCtrlUsed = false;
+    AppConfig::m_bEmergencyStopON = false;
+    CGCodeProgram::ClearCurGCodeData();
+    prompter.m_strPicture = setup.m_Folder.Root() + QStringLiteral("/disc.png");
+}
+
+stSession::~stSession()
+{
+    m_pBusy.reset();
+    // No key left down for the next test.
+    for (const char* pKey : {"KP_Enter", "KP_6", "Escape", "Return", "Shift_L"})
+        g_pKeys->Release(pKey);
+    m_pWindow.reset();
+    AppConfig::m_bKeyboardCtrlUsed = false;
+    CPrompter::SetInstance(nullptr);
+}
+
+bool stSession::Ready()
+{
+    QImage picture(200, 200, QImage::Format_Grayscale8);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPoint(100, 100), 60, 60);
+    }
+    if (!picture.save(prompter.m_strPicture))
+        return false;
+    m_pWindow = std::make_unique<MainWindow>();
+    qApp->installEventFilter(&m_Read);
+    MainWindow& w = *m_pWindow;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    w.BuildLateWindows();
+    if (!m_bOnAtStart)
+        Button(w.m_DlgMachineSettings.get(), "Btn_UseKeyboardCtrl")->click();
+    // The program holds the X server's keyboard, whatever has the focus.
+    return AppConfig::m_bKeyboardCtrlUsed && QTest::qWaitFor([] { return g_pKeys->KeyboardGrabbed(); }, 10000);
+}
+
 // PWM Settings on show, from the machine settings.
 void OpenPwmSettings(MainWindow& w, CScript& s)
 {
@@ -287,67 +349,7 @@ private slots:
     void heldEscapeClosesOneWindow();
     void heldEnterSwitchesTheStopOnce();
 
-private:
-    // The main window on show with keyboard control on, its picture prompter
-    // giving a dark disc on white (one outline of some 200 points).
-    struct stSession
-    {
-        explicit stSession(bool bOnAtStart);
-        ~stSession();
-        bool Ready();
-        CSimControllerSetup setup;
-        CPicturePrompter prompter;
-        bool m_bOnAtStart;
-        std::unique_ptr<MainWindow> m_pWindow;
-        CKeysRead m_Read; // sees the keys before the window's own filters
-    };
 };
-
-TestPendantX11::stSession::stSession(bool bOnAtStart)
-    : m_bOnAtStart(bOnAtStart)
-{
-    CPrompter::SetInstance(&prompter);
-    AppConfig::m_bKeyboardCtrlUsed = bOnAtStart;
-    AppConfig::m_bPWMCtrlUsed = false;
-    AppConfig::m_bEmergencyStopON = false;
-    CGCodeProgram::ClearCurGCodeData();
-    prompter.m_strPicture = setup.m_Folder.Root() + QStringLiteral("/disc.png");
-}
-
-TestPendantX11::stSession::~stSession()
-{
-    // No key left down for the next test.
-    for (const char* pKey : {"KP_Enter", "KP_6", "Escape", "Return", "Shift_L"})
-        g_pKeys->Release(pKey);
-    m_pWindow.reset();
-    AppConfig::m_bKeyboardCtrlUsed = false;
-    CPrompter::SetInstance(nullptr);
-}
-
-bool TestPendantX11::stSession::Ready()
-{
-    QImage picture(200, 200, QImage::Format_Grayscale8);
-    picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(QPoint(100, 100), 60, 60);
-    }
-    if (!picture.save(prompter.m_strPicture))
-        return false;
-    m_pWindow = std::make_unique<MainWindow>();
-    qApp->installEventFilter(&m_Read);
-    MainWindow& w = *m_pWindow;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        return false;
-    w.BuildLateWindows();
-    if (!m_bOnAtStart)
-        Button(w.m_DlgMachineSettings.get(), "Btn_UseKeyboardCtrl")->click();
-    // The program holds the X server's keyboard, whatever has the focus.
-    return AppConfig::m_bKeyboardCtrlUsed && QTest::qWaitFor([] { return g_pKeys->KeyboardGrabbed(); }, 10000);
-}
 
 void TestPendantX11::initTestCase()
 {
@@ -395,28 +397,30 @@ void AddMainActive(CScript& s, MainWindow& w, const QString& strAfter)
             [&w] { return QApplication::activeWindow() == &w; });
 }
 
-// Runs the script (with every core busy when bBusy): what never came, and
-// the log, or nothing when all went through.
-QString RunLog(CScript& s, MainWindow& w, bool bBusy = false)
+// Runs the script: what never came, and the log, or nothing when all went
+// through.
+QString RunLog(CScript& s, MainWindow& w)
 {
     QString strFailed;
-    bool bRan = false;
-    {
-        std::unique_ptr<CBusyCores> pBusy(bBusy ? new CBusyCores : nullptr);
-        bRan = s.Run(w, strFailed);
-    }
-    if (bRan)
+    if (s.Run(w, strFailed))
         return QString();
     return QStringLiteral("never came: ") + strFailed + QStringLiteral("\nlog: ")
            + LogLines(w).join(QStringLiteral(" | "));
 }
 
+// Every core busy from here on (bBusy), or no longer.
+void AddBusy(CScript& s, stSession& session, bool bBusy)
+{
+    s.Do(QString(), [&session, bBusy] { session.m_pBusy.reset(bBusy ? new CBusyCores : nullptr); });
+}
+
 // A key held down past the X server's repeat delay until the program has
 // read a few repeats, then let go; the Shift typed after it tells when every
 // repeat has been read.
-void AddHold(CScript& s, CKeysRead& read, int iKey, const char* pKeysym, const QString& strTry)
+void AddHold(CScript& s, stSession& session, int iKey, const char* pKeysym, const QString& strTry)
 {
     CXKeyboard& keys = *g_pKeys;
+    CKeysRead& read = session.m_Read;
     s.Do(QString(), [&read, &keys, iKey, pKeysym] {
         read.Reset(iKey);
         keys.Press(pKeysym);
@@ -564,7 +568,9 @@ void TestPendantX11::heldEscapeClosesOneWindow()
             s.Do(QString(), [&] { Click(Button(w.DialogOnTop(), qPrintable(strInnerButton))); });
             s.Until(QStringLiteral("inner dialog") + strTry, [&] { return TopIs(w, inner.constData()); });
         }
-        AddHold(s, session.m_Read, Qt::Key_Escape, "Escape", strTry);
+        AddBusy(s, session, true);
+        AddHold(s, session, Qt::Key_Escape, "Escape", strTry);
+        AddBusy(s, session, false);
         if (strInnerButton.isEmpty()) {
             s.Check(QStringLiteral("the question a held Escape asked is still open") + strTry,
                     [&] { return TopIs(w, inner.constData()); });
@@ -584,7 +590,7 @@ void TestPendantX11::heldEscapeClosesOneWindow()
             Click(Button(w.DialogOnTop(), qPrintable(strLeave)));
     });
     s.Until(QStringLiteral("outer window closed"), [&] { return TopIs(w, nullptr); });
-    const QString strFailed = RunLog(s, w, true);
+    const QString strFailed = RunLog(s, w);
     QVERIFY2(strFailed.isEmpty(), qPrintable(strFailed));
 }
 
@@ -596,15 +602,16 @@ void TestPendantX11::heldEnterSwitchesTheStopOnce()
     QVERIFY(session.Ready());
     MainWindow& w = *session.m_pWindow;
     CScript s;
+    AddBusy(s, session, true);
     for (int iTry = 1; iTry <= 4; ++iTry) {
         const bool bOn = iTry % 2 == 1;
         const QString strTry = QStringLiteral(" (try %1)").arg(iTry);
-        AddHold(s, session.m_Read, Qt::Key_Enter, "KP_Enter", strTry);
+        AddHold(s, session, Qt::Key_Enter, "KP_Enter", strTry);
         s.Until(QStringLiteral("keypad Enter up") + strTry, [&w] { return !w.m_KeyHold.IsDown(Qt::Key_Enter); });
         s.Check(QStringLiteral("a held Enter switched the stop %1 once").arg(bOn ? "on" : "off") + strTry,
                 [bOn] { return AppConfig::m_bEmergencyStopON == bOn; });
     }
-    const QString strFailed = RunLog(s, w, true);
+    const QString strFailed = RunLog(s, w);
     QVERIFY2(strFailed.isEmpty(), qPrintable(strFailed));
 }
 
