@@ -233,9 +233,6 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
-    // The window system's time of a key from the keyboard; 0 for a key made
-    // up inside the program.
-    static quint64 ServerTime(const QKeyEvent* e);
     // An operation runs or an axis moves.
     bool MachineBusy();
     // Home switches fitted and X not homed: logs why and returns true.

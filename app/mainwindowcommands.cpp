@@ -206,13 +206,6 @@ void MainWindow::on_Btn_SpindleCCWOnOff_clicked() { SwitchSpindle(DIR_CCW); }
 // Keyboard pendant
 // ===========================================================================
 
-quint64 MainWindow::ServerTime(const QKeyEvent* e)
-{
-    // A key from the keyboard carries its key code and the window system's
-    // time; one made up inside the program carries neither.
-    return e->nativeScanCode() != 0 ? e->timestamp() : 0;
-}
-
 void MainWindow::keyPressEvent(QKeyEvent* e)
 {
     if (!AppConfig::m_bKeyboardCtrlUsed) {
@@ -221,7 +214,7 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
     }
     NoteNumLock(e->key(), e->modifiers());
     for (const CKeyHoldTracker::stChange& change :
-         m_KeyHold.Press(e->key(), e->isAutoRepeat(), KeyClockMs(), ServerTime(e)))
+         m_KeyHold.Press(e->key(), e->isAutoRepeat(), KeyClockMs(), CPendantGrab::KeyboardTime(e)))
         KeyChanged(change);
 }
 
@@ -233,7 +226,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* e)
     }
     // Not acted on yet: a press of the same key straight after it makes it
     // a repeat of a key still held, whatever Qt's auto-repeat flag says.
-    if (m_KeyHold.Release(e->key(), e->isAutoRepeat(), KeyClockMs(), ServerTime(e)))
+    if (m_KeyHold.Release(e->key(), e->isAutoRepeat(), KeyClockMs(), CPendantGrab::KeyboardTime(e)))
         m_pKeyReleaseTimer->start();
 }
 

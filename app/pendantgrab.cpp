@@ -36,6 +36,11 @@ void CPendantGrab::SetLent(bool bLent)
     Apply();
 }
 
+quint64 CPendantGrab::KeyboardTime(const QKeyEvent* pKey)
+{
+    return pKey->nativeScanCode() != 0 ? pKey->timestamp() : 0;
+}
+
 QWidget* CPendantGrab::TopDialog() const
 {
     // A dialog window run modally blocks every other window: it is on top.
@@ -122,11 +127,10 @@ bool CPendantGrab::PassEscape(QObject* pWatched, QEvent* pEvent)
     auto* pKey = static_cast<QKeyEvent*>(pEvent);
     if (pKey->key() != Qt::Key_Escape || !pWatched->isWidgetType() || pEvent == m_pPassing)
         return false;
-    // A key from the keyboard carries its key code and the server's time; a
-    // key made up inside the program carries neither and is judged by Qt's
+    // A key made up inside the program has no time and is judged by Qt's
     // mark alone. Judged the same each time the event is seen on its way up
     // from a control to its window: a press changes nothing read here.
-    const quint64 uTime = pKey->nativeScanCode() != 0 ? pKey->timestamp() : 0;
+    const quint64 uTime = KeyboardTime(pKey);
     if (pEvent->type() == QEvent::KeyRelease) {
         m_uEscapeUpTime = uTime;
         // The releases of an Escape that went to a dialog are that dialog's:

@@ -31,6 +31,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 class CPendantGrab : public QObject
@@ -54,6 +55,9 @@ public:
     void SetLent(bool bLent);
     // File dialogs on show.
     int OpenFileDialogs() const { return int(m_lstFileDialogs.size()); }
+    // The window system's time of a key from the keyboard (it carries the
+    // keyboard's key code too); 0 for a key made up inside the program.
+    static quint64 KeyboardTime(const QKeyEvent* pKey);
     // The dialog on top: the modal dialog window, else the panel run
     // modally inside a window (which Qt does not count as modal) shown
     // last. Null when none is open.
@@ -79,8 +83,8 @@ private:
     // and the widgets it goes on to: not handed on again. A question the
     // dialog asks meanwhile takes the next Escape, a new event.
     QEvent* m_pPassing = nullptr;
-    // The last Escape pressed went to a dialog: its releases go there too,
-    // until Escape is pressed anew.
+    // The last Escape pressed went to a dialog: its releases are that
+    // dialog's and reach nothing, until Escape is pressed anew.
     bool m_bEscapeGone = false;
     // The window system's time of the last Escape release from the keyboard
     // (0: none, or a release made up inside the program).
