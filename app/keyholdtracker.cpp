@@ -1,6 +1,7 @@
 #include "app/keyholdtracker.h"
 
-QList<CKeyHoldTracker::stChange> CKeyHoldTracker::Press(int iKey, bool bAutoRepeat, qint64 iTimeMs)
+QList<CKeyHoldTracker::stChange> CKeyHoldTracker::Press(int iKey, bool bAutoRepeat, qint64 iTimeMs,
+                                                        quint64 uServerTime)
 {
     QList<stChange> lstChanges;
     // A release of this key just before: the two are one repeat, the key
@@ -16,6 +17,12 @@ QList<CKeyHoldTracker::stChange> CKeyHoldTracker::Press(int iKey, bool bAutoRepe
     // repeat of a key not seen going down starts nothing either.
     if (bAutoRepeat || IsDown(iKey))
         return lstChanges;
+    // The press of a repeat read after its release was taken for the key
+    // coming up: the key is held still, and nothing is pressed anew.
+    if (uServerTime != 0 && m_mapUpTimes.value(iKey) == uServerTime) {
+        m_lstDown.append(iKey);
+        return lstChanges;
+    }
     // Another key pressed: the keys released before it are up by now.
     lstChanges = Settle();
     m_lstDown.append(iKey);
@@ -23,8 +30,10 @@ QList<CKeyHoldTracker::stChange> CKeyHoldTracker::Press(int iKey, bool bAutoRepe
     return lstChanges;
 }
 
-bool CKeyHoldTracker::Release(int iKey, bool bAutoRepeat, qint64 iTimeMs)
+bool CKeyHoldTracker::Release(int iKey, bool bAutoRepeat, qint64 iTimeMs, quint64 uServerTime)
 {
+    if (!bAutoRepeat)
+        m_mapUpTimes.insert(iKey, uServerTime);
     if (bAutoRepeat || !IsDown(iKey) || ReleaseWaiting(iKey))
         return false;
     m_lstWaiting.append({KEY_UP, iKey, iTimeMs});
@@ -64,4 +73,5 @@ void CKeyHoldTracker::Clear()
 {
     m_lstDown.clear();
     m_lstWaiting.clear();
+    m_mapUpTimes.clear();
 }

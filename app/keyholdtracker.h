@@ -10,6 +10,14 @@
 // release, both come unmarked. So a release is held back until the window's
 // event loop has seen what follows it (REPEAT_WAIT_MS without a press of the
 // same key): only then is the key up.
+//
+// A program busy elsewhere (a Pi running a job) may read the repeat's press
+// later still, after the release was taken for the key coming up. The X
+// server gives both the same time, however late they are read: a press at
+// the instant of the key's last release is that repeat's. The key is down
+// again, but nothing is pressed anew: the emergency stop is not switched a
+// second time by one hold, and a jog that stopped stays stopped.
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
 
@@ -34,15 +42,17 @@ public:
     };
 
     // A key press as the window receives it (bAutoRepeat: Qt's flag), at
-    // iTimeMs. Gives the release of any other key still held back (it is up:
-    // another key was pressed after it), then this key's KEY_DOWN; nothing
-    // for a repeat of a key that is down.
-    QList<stChange> Press(int iKey, bool bAutoRepeat, qint64 iTimeMs);
+    // iTimeMs; uServerTime: the window system's time of the key (0 when it
+    // gives none). Gives the release of any other key still held back (it is
+    // up: another key was pressed after it), then this key's KEY_DOWN;
+    // nothing for a repeat of a key that is down or that came up at the
+    // same server time.
+    QList<stChange> Press(int iKey, bool bAutoRepeat, qint64 iTimeMs, quint64 uServerTime = 0);
     // A key release as the window receives it: held back, never acted on at
     // once. True when it was held back (the caller then lets the event loop
     // run REPEAT_WAIT_MS before Settle()); false when it changes nothing (a
     // marked repeat, or a key that is not down).
-    bool Release(int iKey, bool bAutoRepeat, qint64 iTimeMs);
+    bool Release(int iKey, bool bAutoRepeat, qint64 iTimeMs, quint64 uServerTime = 0);
     // The event loop has seen what followed: every release still held back
     // is real. Their KEY_UP changes, oldest first, with the release times.
     QList<stChange> Settle();
@@ -61,4 +71,5 @@ public:
 private:
     QList<int> m_lstDown;          // keys down, in the order they went down
     QList<stChange> m_lstWaiting;  // releases held back, oldest first
+    QHash<int, quint64> m_mapUpTimes; // each key's last release, server time
 };

@@ -213,7 +213,8 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
         return;
     }
     NoteNumLock(e->key(), e->modifiers());
-    for (const CKeyHoldTracker::stChange& change : m_KeyHold.Press(e->key(), e->isAutoRepeat(), KeyClockMs()))
+    for (const CKeyHoldTracker::stChange& change :
+         m_KeyHold.Press(e->key(), e->isAutoRepeat(), KeyClockMs(), CPendantGrab::KeyboardTime(e)))
         KeyChanged(change);
 }
 
@@ -225,7 +226,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* e)
     }
     // Not acted on yet: a press of the same key straight after it makes it
     // a repeat of a key still held, whatever Qt's auto-repeat flag says.
-    if (m_KeyHold.Release(e->key(), e->isAutoRepeat(), KeyClockMs()))
+    if (m_KeyHold.Release(e->key(), e->isAutoRepeat(), KeyClockMs(), CPendantGrab::KeyboardTime(e)))
         m_pKeyReleaseTimer->start();
 }
 

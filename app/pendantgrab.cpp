@@ -36,6 +36,11 @@ void CPendantGrab::SetLent(bool bLent)
     Apply();
 }
 
+quint64 CPendantGrab::KeyboardTime(const QKeyEvent* pKey)
+{
+    return pKey->nativeScanCode() != 0 ? pKey->timestamp() : 0;
+}
+
 QWidget* CPendantGrab::TopDialog() const
 {
     // A dialog window run modally blocks every other window: it is on top.
@@ -122,14 +127,20 @@ bool CPendantGrab::PassEscape(QObject* pWatched, QEvent* pEvent)
     auto* pKey = static_cast<QKeyEvent*>(pEvent);
     if (pKey->key() != Qt::Key_Escape || !pWatched->isWidgetType() || pEvent == m_pPassing)
         return false;
-    // The repeats and the release of an Escape that closed a dialog come
-    // after it: they are that dialog's too, and close nothing under it.
-    if (m_bEscapeGone) {
-        if (pKey->isAutoRepeat())
+    // A key made up inside the program has no time and is judged by Qt's
+    // mark alone. Judged the same each time the event is seen on its way up
+    // from a control to its window: a press changes nothing read here.
+    const quint64 uTime = KeyboardTime(pKey);
+    if (pEvent->type() == QEvent::KeyRelease) {
+        m_uEscapeUpTime = uTime;
+        // The releases of an Escape that went to a dialog are that dialog's:
+        // they close nothing under it.
+        if (m_bEscapeGone)
+            return true;
+    } else {
+        if (pKey->isAutoRepeat() || (uTime != 0 && uTime == m_uEscapeUpTime))
             return true;
         m_bEscapeGone = false;
-        if (pEvent->type() == QEvent::KeyRelease)
-            return true;
     }
     // A list that drops down is above every dialog; a dialog's own keys are
     // left alone, and with no dialog open Escape is nobody's.
@@ -146,10 +157,13 @@ bool CPendantGrab::PassEscape(QObject* pWatched, QEvent* pEvent)
     // button, a list as closing it). Its Cancel may ask a question and wait
     // for the answer in here: the rest of this Escape is already the
     // dialog's, and the next one goes to the question.
-    QKeyEvent escape(pKey->type(), pKey->key(), pKey->modifiers(), pKey->text(), pKey->isAutoRepeat());
+    QKeyEvent escape(pKey->type(), pKey->key(), pKey->modifiers(), pKey->nativeScanCode(), pKey->nativeVirtualKey(),
+                     pKey->nativeModifiers(), pKey->text(), pKey->isAutoRepeat());
+    escape.setTimestamp(pKey->timestamp());
     QEvent* const pOuter = m_pPassing;
     m_pPassing = &escape;
-    m_bEscapeGone = pEvent->type() == QEvent::KeyPress;
+    if (pEvent->type() == QEvent::KeyPress)
+        m_bEscapeGone = true;
     QCoreApplication::sendEvent(pTop, &escape);
     m_pPassing = pOuter;
     return true;

@@ -14,13 +14,24 @@
 // the dialog on top, also when the grab brings it to the owner or the focus
 // sits on a control behind a panel. So every dialog can be left from the
 // keyboard, also on a display without a window manager.
+//
+// A held Escape is one Escape: its repeats reach nothing, wherever its press
+// went. They would close the window under the one the press closed, or
+// answer No to the question the press asked. The X server repeats a held key
+// as a release and a press at the same instant; Qt marks the pair as a
+// repeat only when it reads both together, and a program busy elsewhere (a
+// Pi running a job) may read them apart, long after the press closed its
+// dialog. The times the server gave them stay the same however late they
+// are read, so a press at the very instant of the last release is a repeat.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QtGlobal>
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 class CPendantGrab : public QObject
@@ -44,6 +55,9 @@ public:
     void SetLent(bool bLent);
     // File dialogs on show.
     int OpenFileDialogs() const { return int(m_lstFileDialogs.size()); }
+    // The window system's time of a key from the keyboard (it carries the
+    // keyboard's key code too); 0 for a key made up inside the program.
+    static quint64 KeyboardTime(const QKeyEvent* pKey);
     // The dialog on top: the modal dialog window, else the panel run
     // modally inside a window (which Qt does not count as modal) shown
     // last. Null when none is open.
@@ -69,8 +83,12 @@ private:
     // and the widgets it goes on to: not handed on again. A question the
     // dialog asks meanwhile takes the next Escape, a new event.
     QEvent* m_pPassing = nullptr;
-    // An Escape pressed went to a dialog: its repeats and its release too.
+    // The last Escape pressed went to a dialog: its releases are that
+    // dialog's and reach nothing, until Escape is pressed anew.
     bool m_bEscapeGone = false;
+    // The window system's time of the last Escape release from the keyboard
+    // (0: none, or a release made up inside the program).
+    quint64 m_uEscapeUpTime = 0;
     QSet<QObject*> m_lstFileDialogs;
     QList<QPointer<QWidget>> m_lstPanels; // dialogs inside windows, in the order last shown
 };

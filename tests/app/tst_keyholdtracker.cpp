@@ -13,6 +13,7 @@ namespace {
 //   s      the event loop settles the releases held back
 //   c      the tracker forgets every key
 //   g@40   every key down is let go at 40 ms (a file dialog took the keys)
+//   r5@60#40  a key with the X server's time: read at 60 ms, made at 40 ms
 // and writes the changes it gives as "D5@0 U5@1800".
 QString Run(const QString& strEvents)
 {
@@ -40,12 +41,14 @@ QString Run(const QString& strEvents)
         }
         const QChar kind = word[0];
         const int iKey = word[1].unicode(); // Qt::Key_0..Key_9 are '0'..'9'
-        const qint64 iTime = word.mid(word.indexOf('@') + 1).toLongLong();
+        const QStringList lstTimes = word.mid(word.indexOf('@') + 1).split('#');
+        const qint64 iTime = lstTimes[0].toLongLong();
+        const quint64 uServer = lstTimes.value(1).toULongLong();
         const bool bFlag = kind.isUpper();
         if (kind.toLower() == 'p')
-            Add(tracker.Press(iKey, bFlag, iTime));
+            Add(tracker.Press(iKey, bFlag, iTime, uServer));
         else
-            tracker.Release(iKey, bFlag, iTime);
+            tracker.Release(iKey, bFlag, iTime, uServer);
     }
     return lstOut.join(' ');
 }
@@ -85,6 +88,18 @@ private slots:
         QTest::newRow("let go, a release waiting")
             << "p4@0 p6@100 r6@300 g@305 r4@400 s" << "D4@0 D6@100 U6@300 U4@305";
         QTest::newRow("forgotten keys") << "p4@0 c r4@100 s p4@200" << "D4@0 D4@200";
+        // Read so late that the loop settled between a repeat's release and
+        // its press: the release was taken for the key coming up, the press
+        // at the same server time is no new press (the keypad Enter would
+        // switch the emergency stop back).
+        QTest::newRow("hold, a repeat's press read late")
+            << "p5@0#1000 r5@700#1500 s p5@760#1500 r5@800#1540 p5@800#1540 r5@2000#2300 s"
+            << "D5@0 U5@700 U5@2000";
+        QTest::newRow("hold, late, then pressed anew")
+            << "p5@0#1000 r5@700#1500 s p5@760#1500 r5@900#1700 s p5@1000#1900 r5@1100#2000 s"
+            << "D5@0 U5@700 U5@900 D5@1000 U5@1100";
+        // Keys made up inside the program carry no server time.
+        QTest::newRow("no server time") << "p5@0 r5@100 s p5@150 r5@200 s" << "D5@0 U5@100 D5@150 U5@200";
     }
     void keyEvents()
     {

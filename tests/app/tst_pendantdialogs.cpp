@@ -145,9 +145,11 @@ void TestPendantDialogs::everyDialogClosesOnEscape()
 
     QString strOpen;       // the dialog on top, by class
     bool bQuiet = false;   // no pendant key but Enter acted
-    bool bStops = false;   // Enter switched the emergency stop on
+    bool bStops = false;   // Enter switched the emergency stop on, and off again
     bool bClosed = false;  // Escape closed it
     QString strText;       // typed into a text field
+    // Every key let go has been told from a repeat and acted on.
+    auto KeysUp = [&w] { return !w.m_KeyHold.ReleaseWaiting(); };
     QTimer::singleShot(0, &w, [&] {
         QWidget* pTop = nullptr;
         if (!QTest::qWaitFor([&] { return (pTop = w.DialogOnTop()) != nullptr; }, 5000))
@@ -156,22 +158,21 @@ void TestPendantDialogs::everyDialogClosesOnEscape()
         QWindow* pWindow = pTop->window()->windowHandle();
         for (Qt::Key key : {Qt::Key_4, Qt::Key_Asterisk, Qt::Key_Minus, Qt::Key_0})
             Type(pWindow, key);
-        QTest::qWait(2 * CKeyHoldTracker::REPEAT_WAIT_MS);
-        bQuiet = !x.GetAxisState() && x.GetCurPos() == 0.0 && w.m_G01FeedSlider.GetValue() == 100
-                 && w.m_bNumLockOn && !AppConfig::m_bSpindleOn;
+        // The pendant acts on a key when it is down and when it is up again.
+        bQuiet = QTest::qWaitFor(KeysUp, 10000) && !x.GetAxisState() && x.GetCurPos() == 0.0
+                 && w.m_G01FeedSlider.GetValue() == 100 && w.m_bNumLockOn && !AppConfig::m_bSpindleOn;
         Type(pWindow, Qt::Key_Enter);
-        QTest::qWait(2 * CKeyHoldTracker::REPEAT_WAIT_MS);
-        bStops = AppConfig::m_bEmergencyStopON;
+        bStops = QTest::qWaitFor(KeysUp, 10000) && AppConfig::m_bEmergencyStopON;
         if (bStops) {
             Type(pWindow, Qt::Key_Enter);
-            QTest::qWait(2 * CKeyHoldTracker::REPEAT_WAIT_MS);
+            bStops = QTest::qWaitFor([&] { return KeysUp() && !AppConfig::m_bEmergencyStopON; }, 10000);
         }
         if (auto* pText = pTop->findChild<QTextEdit*>()) {
             strText = pText->toPlainText();
             pText->clear(); // no text to keep on the work area
         }
         QTest::keyClick(pWindow, Qt::Key_Escape);
-        bClosed = QTest::qWaitFor([pTop = QPointer<QWidget>(pTop)] { return !pTop || !pTop->isVisible(); }, 2000);
+        bClosed = QTest::qWaitFor([pTop = QPointer<QWidget>(pTop)] { return !pTop || !pTop->isVisible(); }, 10000);
         // Never left open to hang the test.
         while (QWidget* pLeft = w.DialogOnTop())
             pLeft->hide();
@@ -184,8 +185,11 @@ void TestPendantDialogs::everyDialogClosesOnEscape()
     QVERIFY(!AppConfig::m_bEmergencyStopON);
     QVERIFY2(bClosed, qPrintable(strOpen));
     QCOMPARE(w.DialogOnTop(), nullptr);
-    // The pendant has the keyboard again.
+    // The pendant has the keyboard again, and its keys act on their release
+    // again: a click of keypad 0 switches its mode.
     QCOMPARE(QWidget::keyboardGrabber(), &w);
+    Type(w.windowHandle(), Qt::Key_0);
+    QVERIFY2(QTest::qWaitFor([&] { return KeysUp() && !w.m_bNumLockOn; }, 10000), qPrintable(strOpen));
 }
 
 QTEST_MAIN(TestPendantDialogs)

@@ -108,6 +108,61 @@ void Escape(QWindow* pWindow, bool bPress, bool bRepeat = false)
 {
     QTest::simulateEvent(pWindow, bPress, Qt::Key_Escape, Qt::NoModifier, QString(), bRepeat);
 }
+
+// An Escape from the keyboard on an X server: its key code, the server's time
+// (ms) and Qt's mark of a repeat, delivered where the server's keys go (the
+// grab's owner, else the focus in pTo). Without its key code: an Escape made
+// up inside the program.
+void KeyboardEscape(QWidget* pTo, QEvent::Type eType, quint64 uTime, bool bMarked = false, bool bKeyCode = true)
+{
+    QKeyEvent key(eType, Qt::Key_Escape, Qt::NoModifier, bKeyCode ? 9 : 0, 0xff1b, 0, QString(), bMarked);
+    key.setTimestamp(uTime);
+    QWidget* pTarget = QWidget::keyboardGrabber();
+    if (!pTarget)
+        pTarget = pTo->focusWidget() ? pTo->focusWidget() : pTo;
+    QApplication::sendEvent(pTarget, &key);
+}
+
+// Escape held from iDownMs to iUpMs after its press (not sent here): the X
+// server's repeats, each a release and a press at the same instant (every
+// 40 ms after 660 ms), marked by Qt or read apart and left unmarked, then
+// the key's release. pTo(): where they go, asked anew for each.
+void HeldEscape(const std::function<QWidget*()>& fnTo, quint64 uDown, quint64 uUp, bool bMarked,
+                bool bKeyCode = true)
+{
+    for (quint64 t = uDown + 660; t < uUp; t += 40) {
+        KeyboardEscape(fnTo(), QEvent::KeyRelease, t, bMarked, bKeyCode);
+        KeyboardEscape(fnTo(), QEvent::KeyPress, t, bMarked, bKeyCode);
+    }
+    KeyboardEscape(fnTo(), QEvent::KeyRelease, uUp, false, bKeyCode);
+}
+
+// A dialog whose Escape asks a question first (as a designer's panel asks
+// whether to keep shapes outside the work area), and keeps the answer.
+class CAsksOnEscape : public QDialog
+{
+public:
+    explicit CAsksOnEscape(QWidget* pParent)
+        : QDialog(pParent)
+    {
+    }
+    std::function<void(QDialog&)> m_fnWhileAsked;
+    int m_iAsked = 0;
+    int m_iAnswer = -1;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() != Qt::Key_Escape)
+            return QDialog::keyPressEvent(e);
+        // Asked once: a second question is only counted.
+        if (++m_iAsked > 1)
+            return;
+        QDialog question(this);
+        QTimer::singleShot(0, &question, [this, &question] { m_fnWhileAsked(question); });
+        m_iAnswer = question.exec();
+    }
+};
 } // namespace
 
 class TestPendantGrab : public QObject
@@ -122,8 +177,14 @@ private slots:
     void dialogOnTopIsTheModalOneShownLast();
     void escapeInsideTheDialogOnTop_data();
     void escapeInsideTheDialogOnTop();
+    void heldEscapeClosesOneDialog_data();
     void heldEscapeClosesOneDialog();
+    void heldEscapeAnswersNoQuestion_data();
+    void heldEscapeAnswersNoQuestion();
+    void escapeNotHandedOnIsLeftAlone();
     void escapeReleaseHandedOnStaysARelease();
+    void grabOnShowLeavesALentKeyboard_data();
+    void grabOnShowLeavesALentKeyboard();
 };
 
 void TestPendantGrab::fileDialogTakesTheKeys()
@@ -376,40 +437,123 @@ void TestPendantGrab::escapeInsideTheDialogOnTop()
     }
 }
 
+void TestPendantGrab::heldEscapeClosesOneDialog_data()
+{
+    QTest::addColumn<bool>("bGrab");
+    QTest::addColumn<bool>("bMarked");
+    QTest::addColumn<bool>("bKeyCode");
+    // With the grab every Escape reaches the owner and is handed on; without
+    // it (keyboard control off, or lent to a text field) the press goes to
+    // the dialog's focus and the repeats to the window under it once it
+    // closed. Qt marks a repeat when it reads its release and press together;
+    // a program that answers late reads them apart, unmarked.
+    QTest::newRow("grab, marked") << true << true << true;
+    QTest::newRow("grab, read apart") << true << false << true;
+    QTest::newRow("no grab, marked") << false << true << true;
+    QTest::newRow("no grab, read apart") << false << false << true;
+    // Keys made up inside the program carry no time of a window system:
+    // Qt's mark alone tells a repeat.
+    QTest::newRow("no grab, marked, no key code") << false << true << false;
+}
+
 void TestPendantGrab::heldEscapeClosesOneDialog()
 {
     // Escape held in a dialog opened from a dialog: the press closes the
-    // inner one; the repeats that follow and the release reach nothing, so
+    // inner one; the repeats that follow and the release close nothing, so
     // the dialog under it stays.
+    QFETCH(bool, bGrab);
+    QFETCH(bool, bMarked);
+    QFETCH(bool, bKeyCode);
     stRig rig;
-    rig.grab.SetWanted(true);
+    rig.grab.SetWanted(bGrab);
     CEscapeCount outer(&rig.owner);
     CEscapeCount inner(&outer);
     int iInner = -1;
     bool bOuterOpen = false;
     QTimer::singleShot(0, &outer, [&] {
-        QTimer::singleShot(0, &inner, [&] {
-            Escape(inner.windowHandle(), true);
-        });
+        QTimer::singleShot(0, &inner, [&] { KeyboardEscape(&inner, QEvent::KeyPress, 10000); });
         iInner = inner.exec();
-        QWindow* pWindow = outer.windowHandle();
-        for (int i = 0; i < 3; ++i) {
-            Escape(pWindow, false, true);
-            Escape(pWindow, true, true);
-        }
-        Escape(pWindow, false);
+        HeldEscape([&outer] { return &outer; }, 10000, 11500, bMarked, bKeyCode);
         bOuterOpen = outer.isVisible();
         outer.done(2);
     });
     QCOMPARE(outer.exec(), 2);
     QCOMPARE(iInner, int(QDialog::Rejected));
     QVERIFY(bOuterOpen);
-    QCOMPARE(outer.iPresses + outer.iReleases, 0);
+    QCOMPARE(outer.iPresses, 0);
+    // Handed on, the press took its releases with it.
+    QCOMPARE(outer.iReleases, bGrab ? 0 : 22);
     QCOMPARE(inner.iPresses, 1);
     QCOMPARE(rig.keys.iKeys, 0);
     // The next Escape is a new one: it closes the dialog on top.
-    QTimer::singleShot(0, &outer, [&] { QTest::keyClick(outer.windowHandle(), Qt::Key_Escape); });
+    QTimer::singleShot(0, &outer, [&] { KeyboardEscape(&outer, QEvent::KeyPress, 11800); });
     QCOMPARE(outer.exec(), int(QDialog::Rejected));
+    QCOMPARE(outer.iPresses, 1);
+}
+
+void TestPendantGrab::heldEscapeAnswersNoQuestion_data()
+{
+    QTest::addColumn<bool>("bMarked");
+    QTest::newRow("marked") << true;
+    QTest::newRow("read apart") << false;
+}
+
+void TestPendantGrab::heldEscapeAnswersNoQuestion()
+{
+    // Escape held on a dialog that asks a question when it is left: the
+    // question stays for the operator's answer, the next Escape answers it.
+    QFETCH(bool, bMarked);
+    stRig rig;
+    rig.grab.SetWanted(true);
+    CAsksOnEscape dlg(&rig.owner);
+    bool bStillAsked = false;
+    dlg.m_fnWhileAsked = [&](QDialog& question) {
+        HeldEscape([&question] { return &question; }, 20000, 21200, bMarked);
+        bStillAsked = question.isVisible();
+        KeyboardEscape(&question, QEvent::KeyPress, 21500);
+        if (question.isVisible())
+            question.done(2);
+    };
+    QTimer::singleShot(0, &dlg, [&] {
+        KeyboardEscape(&dlg, QEvent::KeyPress, 20000);
+        dlg.done(3);
+    });
+    QCOMPARE(dlg.exec(), 3);
+    QCOMPARE(dlg.m_iAsked, 1);
+    QVERIFY(bStillAsked);
+    QCOMPARE(dlg.m_iAnswer, int(QDialog::Rejected));
+}
+
+void TestPendantGrab::escapeNotHandedOnIsLeftAlone()
+{
+    // An Escape handed to a dialog, then keyboard control switched off: the
+    // next Escapes go to the focus as typed, their releases too.
+    stRig rig;
+    rig.grab.SetWanted(true);
+    CEscapeCount first(&rig.owner);
+    QTimer::singleShot(0, &first, [&] {
+        KeyboardEscape(&first, QEvent::KeyPress, 30000);
+        KeyboardEscape(&first, QEvent::KeyRelease, 30100);
+    });
+    QCOMPARE(first.exec(), int(QDialog::Rejected));
+    rig.grab.SetWanted(false);
+    CEscapeCount next(&rig.owner, false);
+    QTimer::singleShot(0, &next, [&] {
+        for (quint64 t : {31000, 32000}) {
+            KeyboardEscape(&next, QEvent::KeyPress, t);
+            KeyboardEscape(&next, QEvent::KeyRelease, t + 100);
+        }
+        // Made up inside the program, two Escapes within one millisecond
+        // are two all the same.
+        for (int i = 0; i < 2; ++i) {
+            KeyboardEscape(&next, QEvent::KeyPress, 33000, false, false);
+            KeyboardEscape(&next, QEvent::KeyRelease, 33000, false, false);
+        }
+        next.done(2);
+    });
+    QCOMPARE(next.exec(), 2);
+    QCOMPARE(next.iPresses, 4);
+    QCOMPARE(next.iReleases, 4);
 }
 
 void TestPendantGrab::escapeReleaseHandedOnStaysARelease()
@@ -429,6 +573,44 @@ void TestPendantGrab::escapeReleaseHandedOnStaysARelease()
     QVERIFY(bStillOpen);
     QCOMPARE(dlg.iReleases, 1);
     QCOMPARE(dlg.iPresses, 0);
+}
+
+void TestPendantGrab::grabOnShowLeavesALentKeyboard_data()
+{
+    QTest::addColumn<bool>("bFileDialog");
+    QTest::newRow("file dialog") << true;
+    QTest::newRow("text panel") << false;
+}
+
+void TestPendantGrab::grabOnShowLeavesALentKeyboard()
+{
+    // Keyboard control on at start: the grab is taken again once the owner
+    // is on the screen, but not when a file dialog or a panel with a text
+    // field took the keyboard in between.
+    QFETCH(bool, bFileDialog);
+    QWidget owner;
+    owner.resize(400, 300);
+    CPendantGrab grab(&owner, nullptr, nullptr);
+    grab.SetWanted(true);
+    QCOMPARE(QWidget::keyboardGrabber(), &owner);
+    owner.show();
+    QFileDialog dlg(&owner);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (bFileDialog)
+        dlg.show();
+    else
+        grab.SetLent(true);
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    // Queued after the grab's own call on show.
+    bool bQueued = false;
+    QTimer::singleShot(0, &owner, [&bQueued] { bQueued = true; });
+    QVERIFY(QTest::qWaitFor([&bQueued] { return bQueued; }, 10000));
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    if (bFileDialog)
+        dlg.hide();
+    else
+        grab.SetLent(false);
+    QCOMPARE(QWidget::keyboardGrabber(), &owner);
 }
 
 QTEST_MAIN(TestPendantGrab)

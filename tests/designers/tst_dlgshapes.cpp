@@ -39,6 +39,7 @@ private slots:
     void addEllipseNamesAndCancels();
     void fullListOpensNoEditor();
     void pocketRingsNamedOnOk();
+    void editingLocksTheList_data();
     void editingLocksTheList();
     void cancelRestoresExistingEllipse();
     void listMovesAndDeletes();
@@ -361,8 +362,22 @@ void TestDlgShapes::pocketRingsNamedOnOk()
     QCOMPARE(int(dlg.m_stShapeCuttingInfo.m_lstShapes.size()), 8);
 }
 
+void TestDlgShapes::editingLocksTheList_data()
+{
+    // The button that opens the editor; none: the listed ellipse is edited.
+    QTest::addColumn<QString>("strOpen");
+    QTest::newRow("listed ellipse") << QString();
+    QTest::newRow("new ellipse") << QStringLiteral("Btn_AddEllipse");
+    QTest::newRow("drawing") << QStringLiteral("Btn_DrawContour");
+    QTest::newRow("text") << QStringLiteral("Btn_ShapeFromTxt");
+    QTest::newRow("picture") << QStringLiteral("Btn_ShapeFromImg");
+}
+
 void TestDlgShapes::editingLocksTheList()
 {
+    // While an editor is open the list must not move under it, and nothing
+    // is cut: the list, its commands and Start wait until it is closed.
+    QFETCH(QString, strOpen);
     RIG
     AddEllipse(dlg, QStringLiteral("A"));
     List(dlg)->setCurrentRow(0);
@@ -375,14 +390,18 @@ void TestDlgShapes::editingLocksTheList()
             QVERIFY2(!Btn(&dlg, name)->isEnabled(), name);
         QVERIFY(!List(dlg)->isEnabled());
         bChecked = true;
-        Btn(dlg.EllipseEditor(), "Btn_EllipseOk")->click();
     });
-    emit List(dlg)->doubleClicked(List(dlg)->model()->index(0, 0));
+    if (strOpen.isEmpty())
+        emit List(dlg)->doubleClicked(List(dlg)->model()->index(0, 0));
+    else
+        Btn(&dlg, qPrintable(strOpen))->click();
     QVERIFY(bChecked);
     QVERIFY(!dlg.m_bShapeEditing);
     QVERIFY(Btn(&dlg, "Btn_DelShape")->isEnabled());
     QVERIFY(List(dlg)->isEnabled());
     QCOMPARE(mw.m_lstLog.value(0), QStringLiteral("error: Finish editing shapes and click start"));
+    // The pendant has its keys back, their releases too.
+    QVERIFY(!mw.m_bIgnoreKeyRelease);
 }
 
 void TestDlgShapes::cancelRestoresExistingEllipse()
