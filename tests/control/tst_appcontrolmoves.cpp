@@ -763,15 +763,19 @@ void TestAppControlMoves::stopAllAsAMoveStarts()
     std::atomic<size_t> nWrites{0};
     std::atomic<bool> bStopReturned{false};
     std::atomic<bool> bStopWaited{false};
+    std::atomic<bool> bStopperKept{false};
     std::thread stopper;
     // StopAll from another thread (it may have to wait for the move being
-    // started): the pin writes so far are noted the moment it returns.
+    // started): the pin writes so far are noted the moment it returns. The
+    // stop may return before the operation's thread has stored the thread
+    // object; it is joined only once that is done.
     auto stopFromGui = [&] {
         stopper = std::thread([&] {
             ctrl.StopAll();
             nWrites = CSimPinBank::Instance().WriteLog().size();
             bStopReturned = true;
         });
+        bStopperKept = true;
     };
     int iStarts = 0;
     if (afterLook) {
@@ -800,8 +804,8 @@ void TestAppControlMoves::stopAllAsAMoveStarts()
         QVERIFY(ctrl.StartWorkHomingSequence());
     else
         ctrl.StartExecGCodeLine(&program, 0);
-    const bool bReturned = WaitUntil([&] { return bool(bStopReturned); });
-    if (stopper.joinable())
+    const bool bReturned = WaitUntil([&] { return bStopReturned && bStopperKept; });
+    if (bStopperKept)
         stopper.join();
     QVERIFY(bReturned);
     QVERIFY(FinishOperation(ctrl));
