@@ -12,6 +12,7 @@
 #include "mainwindowlog.h"
 #include "simcontroller.h"
 #include "xkeyboard.h"
+#include "xtestmain.h"
 #include "xvfb.h"
 
 #include "core/AppConfig.h"
@@ -617,18 +618,7 @@ void TestPendantX11::heldEnterSwitchesTheStopOnce()
 
 int main(int argc, char** argv)
 {
-    CXvfb xvfb;
-    if (!xvfb.Use())
-        return 1;
-    CXKeyboard keys(xvfb.Display());
-    g_pKeys = &keys;
-    int iResult = 0;
-    {
-        QApplication app(argc, argv);
-        TestPendantX11 test;
-        iResult = QTest::qExec(&test, argc, argv);
-    }
-    return iResult;
+    return RunOnOwnXServer<TestPendantX11>(argc, argv, &g_pKeys);
 }
 
 #include "tst_pendant_x11.moc"

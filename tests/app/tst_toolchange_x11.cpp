@@ -15,6 +15,7 @@
 #include "simcontroller.h"
 #include "stephold.h"
 #include "xkeyboard.h"
+#include "xtestmain.h"
 #include "xvfb.h"
 
 #include "app/mainwindow.h"
@@ -212,18 +213,7 @@ void TestToolChangeX11::noJogAfterAPause()
 
 int main(int argc, char** argv)
 {
-    CXvfb xvfb;
-    if (!xvfb.Use())
-        return 1;
-    CXKeyboard keys(xvfb.Display());
-    g_pKeys = &keys;
-    int iResult = 0;
-    {
-        QApplication app(argc, argv);
-        TestToolChangeX11 test;
-        iResult = QTest::qExec(&test, argc, argv);
-    }
-    return iResult;
+    return RunOnOwnXServer<TestToolChangeX11>(argc, argv, &g_pKeys);
 }
 
 #include "tst_toolchange_x11.moc"
