@@ -369,23 +369,23 @@ long AxisCtrl::ClampToTravel(long lPulse) const
     return std::clamp(lPulse, lLow, std::max(lLow, lHigh));
 }
 
+long AxisCtrl::TargetPulseOf(long lTarget) const
+{
+    const long lPulse = PulseOf(lTarget);
+    if (!m_bHoming && m_lNegDirLimit <= lTarget && lTarget <= m_lPosDirLimit)
+        return ClampToTravel(lPulse);
+    return lPulse;
+}
+
 void AxisCtrl::SetTarget(long lTarget)
 {
     m_lTargetPos = lTarget;
-    m_lTargetPulse = PulseOf(lTarget);
-    if (!m_bHoming && m_lNegDirLimit <= lTarget && lTarget <= m_lPosDirLimit)
-        m_lTargetPulse = ClampToTravel(m_lTargetPulse);
+    m_lTargetPulse = TargetPulseOf(lTarget);
 }
 
 bool AxisCtrl::MovesTo(double fMm) const
 {
-    if (!CUnitConverter::InRange(fMm))
-        return false;
-    const long lTarget = CUnitConverter::GetLong(fMm);
-    long lPulse = PulseOf(lTarget);
-    if (!m_bHoming && m_lNegDirLimit <= lTarget && lTarget <= m_lPosDirLimit)
-        lPulse = ClampToTravel(lPulse);
-    return lPulse != GetCurPulse();
+    return CUnitConverter::InRange(fMm) && TargetPulseOf(CUnitConverter::GetLong(fMm)) != GetCurPulse();
 }
 
 bool AxisCtrl::AcceptTarget(long lTarget)

@@ -164,6 +164,7 @@ private:
     // m_lTargetPos and the pulse it ends on: a target inside the travel
     // never rounds to a pulse past either end of it.
     void SetTarget(long lTarget);
+    long TargetPulseOf(long lTarget) const;
     long ClampToTravel(long lPulse) const;
     bool StepUsable() const;
     void SetErrorMsg(const QString& strMsg);
