@@ -10,6 +10,7 @@
 #include "core/AppPaths.h"
 #include "gcode/gcodechecker.h"
 #include "gcode/gcodeprogram.h"
+#include "tests/support/processmemory.h"
 
 #include <QCoreApplication>
 #include "hal/clock.h"
@@ -27,18 +28,6 @@ long ResidentBytes()
         return 0;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-// The process's peak resident memory so far (VmHWM), in bytes.
-long PeakBytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
-    return 0;
 }
 
 bool WriteCarving(const QString& path, int nLines)
@@ -101,7 +90,7 @@ void Run(const QString& folder, int nLines, bool carving)
     CGCodeProgram::LoadGCode(path, nullptr);
     const double loadS = timer.nsecsElapsed() / 1e9;
     const long rssAfter = ResidentBytes();
-    const long peak = PeakBytes();
+    const long peak = long(ProcessStatusBytes("VmHWM:"));
     const size_t n = CGCodeProgram::LineCount();
 
     CGCodeProgram::m_CompilationErrors.clear();

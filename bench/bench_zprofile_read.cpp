@@ -8,6 +8,7 @@
 // A side of 2000 is the largest grid a file may hold (4 million points).
 #include "hal/clock.h"
 #include "settings/zprofilefile.h"
+#include "tests/support/processmemory.h"
 #include "tests/support/zprofiletext.h"
 
 #include <QCoreApplication>
@@ -17,37 +18,17 @@
 #include <cstdio>
 
 namespace {
-// A value of /proc/self/status (kB), in bytes.
-long StatusBytes(const char* pField)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(pField))
-            return line.mid(qstrlen(pField)).trimmed().split(' ').value(0).toLong() * 1024;
-    return 0;
-}
-
-// Starts the peak (VmHWM) again from the memory resident now.
-void ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 void Read(const QString& path, const char* pWhat)
 {
     const double fileMb = double(QFile(path).size()) / (1 << 20);
     ZProfileGrid grid;
-    const long rssBefore = StatusBytes("VmRSS:");
-    ResetPeak();
+    const long rssBefore = ProcessStatusBytes("VmRSS:");
+    RestartPeakMemory();
     CStopWatch timer;
     timer.start();
     const bool bLoaded = CZProfileFile::Read(path, grid);
     const double readS = timer.nsecsElapsed() / 1e9;
-    const double peakMb = double(StatusBytes("VmHWM:") - rssBefore) / (1 << 20);
+    const double peakMb = double(ProcessStatusBytes("VmHWM:") - rssBefore) / (1 << 20);
     qint64 nPoints = 0;
     for (const auto& row : grid)
         nPoints += row.size();

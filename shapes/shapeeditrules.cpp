@@ -48,7 +48,5 @@ bool CShapeEditRules::WholeStepsOf(double fValue, double fStep, double& fSteps)
     if (!std::isfinite(fValue) || !std::isfinite(fStep) || fStep * 10000.0 < 1.0 - 1e-9)
         return false;
     fSteps = fValue / fStep;
-    if (std::fabs(fSteps - std::round(fSteps)) < 1e-6)
-        return false;
-    return true;
+    return std::fabs(fSteps - std::round(fSteps)) >= 1e-6;
 }

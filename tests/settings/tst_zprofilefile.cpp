@@ -3,6 +3,7 @@
 // takes at its peak (measured in a child process of this test, which runs
 // nothing but the read: tst_zprofilefile --peak-of-read FILE).
 #include "pointsupport.h"
+#include "processmemory.h"
 #include "settings/zprofilefile.h"
 #include "testsupport.h"
 #include "zprofiletext.h"
@@ -30,33 +31,18 @@ ZProfileGrid Serpentine()
     return grid;
 }
 
-// A value of the process's /proc/self/status (kB), in bytes; -1 if absent.
-qint64 StatusBytes(const char* pField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(pField))
-            return line.mid(qstrlen(pField)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
 // The child's work: reads the file and prints "loaded ROWS POINTS PEAK" or
 // "refused PEAK", PEAK being how far the resident memory rose above what it
 // was before the read, in bytes.
 int PeakOfRead(const char* pPath)
 {
-    const qint64 iBefore = StatusBytes("VmRSS:");
-    // The peak starts again from here (Linux: "5" resets VmHWM); where that
-    // is not allowed, the peak since the start, which is no higher yet.
-    if (FILE* pClear = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", pClear);
-        std::fclose(pClear);
-    }
+    const qint64 iBefore = ProcessStatusBytes("VmRSS:");
+    // The peak starts again from here; where that is not allowed, the peak
+    // since the start, which is no higher yet.
+    RestartPeakMemory();
     ZProfileGrid grid;
     const bool bLoaded = CZProfileFile::Read(QString::fromLocal8Bit(pPath), grid);
-    const qint64 iPeak = StatusBytes("VmHWM:") - iBefore;
+    const qint64 iPeak = ProcessStatusBytes("VmHWM:") - iBefore;
     if (bLoaded)
         std::printf("loaded %lld %lld %lld\n", qint64(grid.size()), qint64(grid.first().size()), iPeak);
     else
