@@ -80,6 +80,7 @@ bool AppControl::GetPosToMov(uint uiLine, stFloatPoint& pos)
 
 bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd)
 {
+    m_eLastSplitCmd = cmd;
     const int iAxes = AxesInUse();
     qint64 iDist[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < iAxes; ++i)
@@ -172,8 +173,15 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
         }
     }
 
-    if (bSetAccVel && !SetAccAndVel(from, to, cmd))
-        return false;
+    // Axes moved by hand at a hold (here or before this line, a tool change
+    // or a pause) stand off the start the caller split the feeds from: split
+    // again from where they stand, as the caller would have, so the segment
+    // runs straight from there to its end.
+    if (bSetAccVel)
+        SetAccAndVel(from, to, cmd);
+    else if (m_bMovedByHand)
+        SetAccAndVel(from, to, m_eLastSplitCmd);
+    m_bMovedByHand = false;
 
     bool bMoves[5] = {false, false, false, false, false};
     bool bAny = false;
@@ -502,6 +510,7 @@ bool AppControl::MustStop() const
 bool AppControl::WaitWhileHeld(bool* pHeld)
 {
     bool bHeld = false;
+    stFloatPoint heldAt; // where the axes stood as the hold began
     // From here on hand moves are refused again (a test may look in just
     // before, as a hold ends).
     const auto refuseHandMoves = [this, &bHeld] {
@@ -513,6 +522,8 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
         if (m_bHold) {
             // Paused: the run holds here, where the operator may move the
             // machine by hand, and looks at the stop conditions once a second.
+            if (!bHeld)
+                heldAt = AxesPos(m_AxisCtrl);
             bHeld = true;
             m_bHeldBetweenSegments = true;
             if (m_fnHoldLooked)
@@ -529,6 +540,8 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             // Moves the operator made by hand while held end before the run
             // goes on.
             if (!bHeld || IsMachineIdle()) {
+                if (bHeld && AxesMovedFrom(heldAt))
+                    m_bMovedByHand = true;
                 if (pHeld)
                     *pHeld = bHeld;
                 return true;
@@ -540,6 +553,16 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             return false;
         }
     }
+}
+
+bool AppControl::AxesMovedFrom(const stFloatPoint& pos) const
+{
+    const stFloatPoint now = AxesPos(m_AxisCtrl);
+    for (int i = 0; i < AxesInUse(); ++i) {
+        if (CUnitConverter::GetLong(PosOf(now, i)) != CUnitConverter::GetLong(PosOf(pos, i)))
+            return true;
+    }
+    return false;
 }
 
 bool AppControl::StartUnlessStopped(const std::function<bool()>& start)

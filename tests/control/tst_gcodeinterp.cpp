@@ -937,6 +937,49 @@ private slots:
                  qPrintable(errors[0]));
     }
 
+    // Runs on one controller, their saves failing (no working folder to write
+    // in) or not: each failing run logs its own first failure once, whatever
+    // an earlier run logged, and a run whose saves succeed logs none, also
+    // right after failing ones.
+    void statusSaveFailureLoggedOncePerRun()
+    {
+        QStringList program;
+        for (int i = 0; i < 40; ++i)
+            program << QStringLiteral("G0 X%1").arg(i + 1);
+        AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
+        AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+        const QString strRoot = m_pSetup->m_Folder.Root();
+        QTemporaryDir noWorkingFolder;
+        CProgramRunner runner(program);
+        // The last line waits for every save queued before it, so that each
+        // run's failures are its own to tell.
+        QObject::connect(
+            &runner.m_Ctrl, &AppControl::SelNxtGCodeLine, &runner.m_Ctrl,
+            [](uint uiLine) {
+                if (uiLine == 39)
+                    WaitFor([] { return !AppControl::m_bWritingGCodeExecStatusFile; });
+            },
+            Qt::DirectConnection);
+        for (bool bFailing : {true, true, false, true, false, false}) {
+            CAppPaths::SetRoot(bFailing ? noWorkingFolder.path() : strRoot);
+            int nSaves = 0;
+            runner.m_Ctrl.m_fnExecStatusSaveStarted = [&nSaves](int) { ++nSaves; };
+            const stRun run = runner.Run();
+            QVERIFY(run.finished);
+            QVERIFY(nSaves >= (bFailing ? 2 : 1));
+            QStringList errors;
+            for (const QString& strMsg : run.messages) {
+                if (strMsg.startsWith(QLatin1String("error:")))
+                    errors << strMsg;
+            }
+            QCOMPARE(errors.size(), bFailing ? 1 : 0);
+            if (bFailing)
+                QVERIFY2(errors[0].startsWith("error: Unable to save the G-code execution status file "),
+                         qPrintable(errors[0]));
+        }
+        CAppPaths::SetRoot(strRoot);
+    }
+
     void runEndWaitsForTheStatusSave()
     {
         QStringList program;
