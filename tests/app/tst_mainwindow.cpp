@@ -1140,7 +1140,8 @@ void TestMainWindow::stopEndsAZProfile()
     w.m_BtnStop.SetPressed();
     w.Btn_Stop_pressed();
     QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE && !w.m_AppCtrl.isRunning(); }));
-    QCOMPARE(LogLines(w).mid(0, 3), (QStringList{"Z profiling aborted", "Emergency switch pressed", "Z profiling Started"}));
+    QCOMPARE(LogLines(w).mid(0, 3),
+             (QStringList{"Z profiling aborted", "Emergency switch pressed", "Z profiling Started"}));
     QCOMPARE(LogColour(w, 0), QColor(255, 150, 0));
     const auto& grid = AppConfig::m_ZProfileInfo.m_lstGrid;
     QCOMPARE(grid.size(), 1);
@@ -1166,14 +1167,15 @@ void TestMainWindow::pauseOnlyWhereTheOperationHolds()
 {
     // Homing, the move to work zero and the Z zero probe run to their end:
     // Pause (the round button and the form's) says so instead of claiming a
-    // pause; the operations that hold are paused.
+    // pause; the operations that hold are paused. In the job settings window,
+    // where a Z profile is started.
     QFETCH(int, mode);
     QFETCH(bool, holds);
     const QString strPaused =
         QStringLiteral("Execution Paused! All axis will be stopped after last command is completed");
     const QString strRefused = QStringLiteral("This operation cannot be paused: press Stop to halt the machine");
     MainWindow w;
-    w.on_Btn_GCode_clicked();
+    w.on_Btn_JobSettings_clicked();
     w.m_AppCtrl.m_iRunMode = mode;
     w.ClearLog();
     w.m_BtnPause.SetPressed();

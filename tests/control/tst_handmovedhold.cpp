@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("tool change, Y moved") << "tool change" << 0.0 << 18.42;
         QTest::newRow("tool change, X moved") << "tool change" << 5.76 << 0.0;
         QTest::newRow("tool change, X and Y moved") << "tool change" << 12.0 << 4.0;
+        // The same after a G0 X20 Y5: split at the rapid feed again.
+        QTest::newRow("tool change, rapid, Y moved") << "tool change rapid" << 0.0 << 18.42;
         // Paused where the arc's chords run at 45 degrees.
         QTest::newRow("arc, X moved") << "arc" << 3.0 << 0.0;
         QTest::newRow("arc, Y moved") << "arc" << 0.0 << -2.0;
@@ -85,7 +87,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(double, dx);
         QFETCH(double, dy);
-        const bool bToolChange = kind == "tool change";
+        const bool bToolChange = kind.startsWith("tool change");
+        const char* pMove = kind.endsWith("rapid") ? "G0" : "G1";
         AppConfig::m_bEnlManualToolChange = bToolChange;
         AppConfig::m_fAxisManualToolChngPos[X_AXIS] = -50;
         AppConfig::m_fAxisManualToolChngPos[Y_AXIS] = -50;
@@ -97,9 +100,11 @@ private slots:
         // A semicircle of radius 10 clockwise from X0 Y0 over the top; its
         // chords of 0.1 mm run at 45 degrees about 7.9 mm along it.
         GCodeCmdList program;
-        for (const char* pLine : bToolChange ? QList<const char*>{"G21 G90", "M6", "G1 X20 Y5"}
-                                             : QList<const char*>{"G21 G90", "G2 X20 Y0 I10 J0"})
-            program.push_back(CGCodeProgram::Parse_GCode_Line(QString::fromLatin1(pLine)));
+        const QStringList lines = bToolChange
+                                      ? QStringList{"G21 G90", "M6", QString::fromLatin1(pMove) + " X20 Y5"}
+                                      : QStringList{"G21 G90", "G2 X20 Y0 I10 J0"};
+        for (const QString& strLine : lines)
+            program.push_back(CGCodeProgram::Parse_GCode_Line(strLine));
 
         std::atomic<int> iSegments{0};
         std::atomic<bool> bResumed{false};
@@ -142,7 +147,7 @@ private slots:
             QCOMPARE(firstEnd.y, 5.0);
         }
 
-        // The first move is step for step the move a single G1 line makes
+        // The first move is step for step the move a single line makes
         // from where the axes stood to the same end (the pulse loop's own
         // way with a line, whatever it is): nothing of the split from
         // before the hand moves is left in it.
@@ -151,8 +156,10 @@ private slots:
         QCOMPARE(ctrl.GetCurPos(Y_AXIS), bToolChange ? 5.0 : 0.0);
         for (int i = X_AXIS; i <= Z_AXIS; ++i)
             ctrl.m_AxisCtrl[i].SetCurPos(Coord(from, i));
-        GCodeCmdList line{CGCodeProgram::Parse_GCode_Line(
-            QStringLiteral("G1 X%1 Y%2").arg(firstEnd.x, 0, 'f', 10).arg(firstEnd.y, 0, 'f', 10))};
+        GCodeCmdList line{CGCodeProgram::Parse_GCode_Line(QStringLiteral("%1 X%2 Y%3")
+                                                              .arg(QString::fromLatin1(pMove))
+                                                              .arg(firstEnd.x, 0, 'f', 10)
+                                                              .arg(firstEnd.y, 0, 'f', 10))};
         trace.Start(from);
         ctrl.StartExecGCodeLine(&line, 0);
         QVERIFY(FinishOperation(ctrl));
