@@ -310,11 +310,12 @@ public:
     // The velocity command of the last feed split (SetAccAndVel), so that a
     // segment can be split again from another start.
     eGMoveCmnd m_eLastSplitCmd = CMND_G01;
-    // The operator moved axes by hand at a hold: the feeds split before (or
-    // from the program's position) no longer lead the axes straight to the
-    // segment's end, so the next segment is split again from where they
-    // stand. Operation thread only.
-    bool m_bMovedByHand = false;
+    // The run has held since the last segment started: the operator may have
+    // moved axes by hand, and the feeds split before (or from the program's
+    // position) would not lead them straight to the segment's end, so the
+    // next segment is split again from where they stand. Operation thread
+    // only.
+    bool m_bSplitFromAxes = false;
     bool m_bProgramEnded = false; // the last line ended the program (M02, M30, G28, G30)
 
     // How long the end of a run waits for a status save still writing.
@@ -356,8 +357,6 @@ protected:
     // allowed), then waits for the hand moves to end; false once the
     // operation must stop. *pHeld (when given): the run was held.
     bool WaitWhileHeld(bool* pHeld = nullptr);
-    // True when an axis in use stands elsewhere than at pos (internal unit).
-    bool AxesMovedFrom(const stFloatPoint& pos) const;
     // Runs `start`, which sets axes off, unless the operation must stop
     // (then false, nothing started, nothing said). On the operation thread
     // the last look at the stop conditions and the start are one step for

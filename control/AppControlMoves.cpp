@@ -179,9 +179,9 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
     // runs straight from there to its end.
     if (bSetAccVel)
         SetAccAndVel(from, to, cmd);
-    else if (m_bMovedByHand)
+    else if (m_bSplitFromAxes)
         SetAccAndVel(from, to, m_eLastSplitCmd);
-    m_bMovedByHand = false;
+    m_bSplitFromAxes = false;
 
     bool bMoves[5] = {false, false, false, false, false};
     bool bAny = false;
@@ -510,7 +510,6 @@ bool AppControl::MustStop() const
 bool AppControl::WaitWhileHeld(bool* pHeld)
 {
     bool bHeld = false;
-    stFloatPoint heldAt; // where the axes stood as the hold began
     // From here on hand moves are refused again (a test may look in just
     // before, as a hold ends).
     const auto refuseHandMoves = [this, &bHeld] {
@@ -522,8 +521,6 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
         if (m_bHold) {
             // Paused: the run holds here, where the operator may move the
             // machine by hand, and looks at the stop conditions once a second.
-            if (!bHeld)
-                heldAt = AxesPos(m_AxisCtrl);
             bHeld = true;
             m_bHeldBetweenSegments = true;
             if (m_fnHoldLooked)
@@ -540,8 +537,9 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             // Moves the operator made by hand while held end before the run
             // goes on.
             if (!bHeld || IsMachineIdle()) {
-                if (bHeld && AxesMovedFrom(heldAt))
-                    m_bMovedByHand = true;
+                // The operator may have moved axes by hand meanwhile.
+                if (bHeld)
+                    m_bSplitFromAxes = true;
                 if (pHeld)
                     *pHeld = bHeld;
                 return true;
@@ -553,16 +551,6 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             return false;
         }
     }
-}
-
-bool AppControl::AxesMovedFrom(const stFloatPoint& pos) const
-{
-    const stFloatPoint now = AxesPos(m_AxisCtrl);
-    for (int i = 0; i < AxesInUse(); ++i) {
-        if (CUnitConverter::GetLong(PosOf(now, i)) != CUnitConverter::GetLong(PosOf(pos, i)))
-            return true;
-    }
-    return false;
 }
 
 bool AppControl::StartUnlessStopped(const std::function<bool()>& start)

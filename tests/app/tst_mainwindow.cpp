@@ -1034,18 +1034,27 @@ void TestMainWindow::zProfileEndIsLogged_data()
         << QColor(255, 150, 0);
 }
 
+namespace {
+// A profile of this size at a 10 mm step, on axes of 0.01 mm a step.
+void SetProfile(double fLength, double fWidth)
+{
+    stZProfileInfo& info = AppConfig::m_ZProfileInfo;
+    info = stZProfileInfo();
+    info.m_fLength = fLength;
+    info.m_fWidth = fWidth;
+    info.m_fXYStep = 10;
+    for (int i = X_AXIS; i <= Z_AXIS; ++i)
+        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
+}
+} // namespace
+
 void TestMainWindow::zProfileEndIsLogged()
 {
     QFETCH(double, surface);
     QFETCH(QStringList, log);
     QFETCH(QColor, colour);
+    SetProfile(20, 10);
     stZProfileInfo& info = AppConfig::m_ZProfileInfo;
-    info = stZProfileInfo();
-    info.m_fLength = 20;
-    info.m_fWidth = 10;
-    info.m_fXYStep = 10;
-    for (int i = X_AXIS; i <= Z_AXIS; ++i)
-        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
     MainWindow w;
     CSurfaceProbe probe([surface](double, double) { return surface; });
     w.ClearLog();
@@ -1058,26 +1067,13 @@ void TestMainWindow::zProfileEndIsLogged()
     info = stZProfileInfo();
 }
 
-namespace {
-// A 40 x 20 mm profile at a 10 mm step over a flat work-piece at Z 0.
-void SetFlatProfile()
-{
-    stZProfileInfo& info = AppConfig::m_ZProfileInfo;
-    info = stZProfileInfo();
-    info.m_fLength = 40;
-    info.m_fWidth = 20;
-    info.m_fXYStep = 10;
-    for (int i = X_AXIS; i <= Z_AXIS; ++i)
-        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
-}
-} // namespace
-
 void TestMainWindow::pauseHoldsAZProfile()
 {
     // Paused as the probe touches at X 20 on the first row: the profile
     // holds before its next point, with the probe lifted, until Start
     // (pressed in the job settings window it was started from) goes on.
-    SetFlatProfile();
+    // Over a flat work-piece at Z 0.
+    SetProfile(40, 20);
     MainWindow w;
     w.on_Btn_JobSettings_clicked();
     std::atomic<bool> bReached{false};
@@ -1126,7 +1122,7 @@ void TestMainWindow::stopEndsAZProfile()
     // Stop on the second row (as the probe touches at X 20 there): the log
     // says the stop and that the profile was aborted, and the first row,
     // probed whole, is kept.
-    SetFlatProfile();
+    SetProfile(40, 20);
     MainWindow w;
     w.on_Btn_JobSettings_clicked();
     CSurfaceProbe probe([](double x, double y) {

@@ -95,6 +95,28 @@ stRun RunProgram(const QStringList& lines)
     return runner.Run();
 }
 
+// A program of n rapid moves along X, its status saved to "/nc/part.ncc".
+QStringList SavedRapids(int n)
+{
+    QStringList program;
+    for (int i = 0; i < n; ++i)
+        program << QStringLiteral("G0 X%1").arg(i + 1);
+    AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
+    AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+    return program;
+}
+
+// The errors among a run's messages.
+QStringList ErrorsOf(const QStringList& messages)
+{
+    QStringList errors;
+    for (const QString& strMsg : messages) {
+        if (strMsg.startsWith(QLatin1String("error:")))
+            errors << strMsg;
+    }
+    return errors;
+}
+
 // Waits (real time) until `cond` holds.
 template <typename F>
 bool WaitFor(F cond, int iTimeoutMs = 10000)
@@ -905,11 +927,7 @@ private slots:
     // in, as on a full disk): the log says so once, and every line runs.
     void failingStatusSavesAreLoggedOnce()
     {
-        QStringList program;
-        for (int i = 0; i < 120; ++i)
-            program << QStringLiteral("G0 X%1").arg(i + 1);
-        AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
-        AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+        const QStringList program = SavedRapids(120);
         const QString strRoot = m_pSetup->m_Folder.Root();
         QTemporaryDir noWorkingFolder;
         CProgramRunner runner(program);
@@ -926,11 +944,7 @@ private slots:
         QVERIFY(run.finished);
         QCOMPARE(run.segments.size(), 120);
         QVERIFY2(saves.size() >= 2, qPrintable(QString::number(saves.size())));
-        QStringList errors;
-        for (const QString& strMsg : run.messages) {
-            if (strMsg.startsWith(QLatin1String("error:")))
-                errors << strMsg;
-        }
+        const QStringList errors = ErrorsOf(run.messages);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("error: Unable to save the G-code execution status file "
                                       + noWorkingFolder.path() + "/DIR_ADI/GCodeStatus.dat: "),
@@ -943,11 +957,7 @@ private slots:
     // right after failing ones.
     void statusSaveFailureLoggedOncePerRun()
     {
-        QStringList program;
-        for (int i = 0; i < 40; ++i)
-            program << QStringLiteral("G0 X%1").arg(i + 1);
-        AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
-        AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+        const QStringList program = SavedRapids(40);
         const QString strRoot = m_pSetup->m_Folder.Root();
         QTemporaryDir noWorkingFolder;
         CProgramRunner runner(program);
@@ -967,11 +977,7 @@ private slots:
             const stRun run = runner.Run();
             QVERIFY(run.finished);
             QVERIFY(nSaves >= (bFailing ? 2 : 1));
-            QStringList errors;
-            for (const QString& strMsg : run.messages) {
-                if (strMsg.startsWith(QLatin1String("error:")))
-                    errors << strMsg;
-            }
+            const QStringList errors = ErrorsOf(run.messages);
             QCOMPARE(errors.size(), bFailing ? 1 : 0);
             if (bFailing)
                 QVERIFY2(errors[0].startsWith("error: Unable to save the G-code execution status file "),

@@ -1,8 +1,9 @@
 // The first move after a hold in which the operator moved axes by hand, on
 // the simulated pins with the steps of a real machine (X and Y 640 a mm, Z
 // 160 a mm): it runs straight from where the axes stand to its end, every
-// step pulse within a step of that line. Held at a manual tool change before
-// a G1 line, and paused in the middle of a G2 arc; X, Y or both moved.
+// step pulse as a line started there makes. Held at a manual tool change
+// before a G1 or G0 line, paused as a line is read, and paused in the middle
+// of a G2 arc; X, Y or both moved.
 #include <QtTest>
 
 #include <atomic>
@@ -77,6 +78,9 @@ private slots:
         QTest::newRow("tool change, X and Y moved") << "tool change" << 12.0 << 4.0;
         // The same after a G0 X20 Y5: split at the rapid feed again.
         QTest::newRow("tool change, rapid, Y moved") << "tool change rapid" << 0.0 << 18.42;
+        // Paused as a G1 line after a first one is read: the run holds
+        // where that line's segment is about to start.
+        QTest::newRow("line, X and Y moved") << "line" << -6.0 << 9.0;
         // Paused where the arc's chords run at 45 degrees.
         QTest::newRow("arc, X moved") << "arc" << 3.0 << 0.0;
         QTest::newRow("arc, Y moved") << "arc" << 0.0 << -2.0;
@@ -100,9 +104,12 @@ private slots:
         // A semicircle of radius 10 clockwise from X0 Y0 over the top; its
         // chords of 0.1 mm run at 45 degrees about 7.9 mm along it.
         GCodeCmdList program;
-        const QStringList lines = bToolChange
-                                      ? QStringList{"G21 G90", "M6", QString::fromLatin1(pMove) + " X20 Y5"}
-                                      : QStringList{"G21 G90", "G2 X20 Y0 I10 J0"};
+        const bool bLine = kind == "line";
+        QStringList lines{"G21 G90", "G2 X20 Y0 I10 J0"};
+        if (bToolChange)
+            lines = QStringList{"G21 G90", "M6", QString::fromLatin1(pMove) + " X20 Y5"};
+        else if (bLine)
+            lines = QStringList{"G21 G90", "G1 X-20 Y-10", "G1 X20 Y5"};
         for (const QString& strLine : lines)
             program.push_back(CGCodeProgram::Parse_GCode_Line(strLine));
 
@@ -115,9 +122,16 @@ private slots:
                 firstEnd = to;
                 bFirstTaken = true;
             }
-            if (!bToolChange && ++iSegments == 78)
+            if (kind == "arc" && ++iSegments == 78)
                 ctrl.m_bHold = true;
         };
+        QObject::connect(
+            &ctrl, &AppControl::SelNxtGCodeLine, &ctrl,
+            [&](uint uiLine) {
+                if (bLine && uiLine == 2)
+                    ctrl.m_bHold = true;
+            },
+            Qt::DirectConnection);
         ctrl.StartGCode(&program);
         if (bToolChange) {
             // The main window answers the tool change with Pause.
@@ -142,7 +156,7 @@ private slots:
         QVERIFY(FinishOperation(ctrl));
         QVERIFY(ctrl.m_bJobCompleted);
         QVERIFY(bFirstTaken);
-        if (bToolChange) {
+        if (kind != "arc") {
             QCOMPARE(firstEnd.x, 20.0);
             QCOMPARE(firstEnd.y, 5.0);
         }
@@ -153,7 +167,7 @@ private slots:
         // before the hand moves is left in it.
         const QList<stFloatPoint> moved = FirstMove(trace, firstEnd);
         QCOMPARE(ctrl.GetCurPos(X_AXIS), 20.0);
-        QCOMPARE(ctrl.GetCurPos(Y_AXIS), bToolChange ? 5.0 : 0.0);
+        QCOMPARE(ctrl.GetCurPos(Y_AXIS), kind == "arc" ? 0.0 : 5.0);
         for (int i = X_AXIS; i <= Z_AXIS; ++i)
             ctrl.m_AxisCtrl[i].SetCurPos(Coord(from, i));
         GCodeCmdList line{CGCodeProgram::Parse_GCode_Line(QStringLiteral("%1 X%2 Y%3")
