@@ -233,6 +233,33 @@ private slots:
         ctrl.m_iRunMode = AppControl::RUN_IDLE;
     }
 
+    // A move the travel refuses (X beyond its limit, with home switches)
+    // ends the profile at once with the axis's own text: no probing where X
+    // stands, no further point, and the row it was on is not kept.
+    void refusedMoveEndsTheProfile()
+    {
+        AppConfig::m_bHomeSensorsUsed = true;
+        AppConfig::m_fAxisPosDirLimit[X_AXIS] = 25; // machine X 0 to 25
+        AppConfig::m_fAxisWorkZero[Y_AXIS] = -50;   // Y 50 mm into its travel
+        AppConfig::m_fAxisWorkZero[Z_AXIS] = -20;   // Z 20 mm below the top
+        AppConfig::m_fZSafePos = -10;               // machine Z: work Z 10
+        SetProfile(30, 10, 10);
+        AppControl ctrl;
+        ctrl.InitMachine();
+        ctrl.SetMchHome();
+        CSurfaceProbe surface(Tilted);
+        QVERIFY(ctrl.RunZProfile());
+        QVERIFY(FinishOperation(ctrl));
+        const QStringList messages = TakeMessages(ctrl);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("error: X "), qPrintable(messages[0]));
+        QVERIFY(!ctrl.m_bJobCompleted);
+        QVERIFY(AppConfig::m_ZProfileInfo.m_lstGrid.isEmpty());
+        QCOMPARE(ctrl.GetCurPos(X_AXIS), 20.0);
+        QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
+        QCOMPARE(ctrl.GetCurPos(Z_AXIS), 10.0); // lifted to the safe height at the end
+    }
+
     // Stop (the emergency stop and StopAll, as the main window does it) on
     // the second row, as the probe goes down at X 5 there: the probing ends
     // where it is, the first row (probed whole) stays with its heights, the
