@@ -1,5 +1,6 @@
 #include "hal/clock.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -76,6 +77,11 @@ private slots:
             iHolderEnd = t;
             bDone = true;
         });
+        // A failed check below still lets the holder end.
+        const auto joinHolder = qScopeGuard([&holder] {
+            if (holder.joinable())
+                holder.join();
+        });
         while (!bHolding)
             std::this_thread::yield();
         // Meanwhile this thread polls in 0.1 ms sleeps, 1 s of them.
@@ -137,6 +143,11 @@ private slots:
             while (iStep != 2)
                 std::this_thread::yield();
             iHolderLook = CClock::WaitUntilNs(t0 + 10);
+        });
+        const auto joinHolder = qScopeGuard([&] {
+            iStep = 2;
+            if (holder.joinable())
+                holder.join();
         });
         while (iStep != 1)
             std::this_thread::yield();
