@@ -58,13 +58,13 @@ private slots:
     void aHolderIsNeverMovedOnByAnotherThread()
     {
         const qint64 t0 = CClock::NowNs();
-        std::atomic<bool> bHolding{false};
-        std::atomic<bool> bDone{false};
+        std::atomic<bool> bHalfWay{false};
+        std::atomic<bool> bWaitedMeanwhile{false};
+        std::atomic<bool> bWaitDone{false};
         std::atomic<qint64> iLate{0};
         std::atomic<qint64> iHolderEnd{0};
         std::thread holder([&] {
             const CVirtualTimeHold hold;
-            bHolding = true;
             qint64 t = t0;
             for (int i = 0; i < 2000; ++i) {
                 t += 1000000; // 1 ms a step: 2 s in all
@@ -73,27 +73,38 @@ private slots:
                 // Off its CPU a moment now and then, as on a busy host.
                 if (i % 200 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Half way, another thread's wait for a time the loop has
+                // passed ends at once, while the loop still holds the time.
+                if (i == 1000) {
+                    bHalfWay = true;
+                    QDeadlineTimer guard(10000);
+                    while (!bWaitDone && !guard.hasExpired())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    bWaitedMeanwhile = bool(bWaitDone);
+                }
             }
             iHolderEnd = t;
-            bDone = true;
         });
         // A failed check below still lets the holder end.
         const auto joinHolder = qScopeGuard([&holder] {
             if (holder.joinable())
                 holder.join();
         });
-        while (!bHolding)
+        while (!bHalfWay)
             std::this_thread::yield();
-        // Meanwhile this thread polls in 0.1 ms sleeps, 1 s of them.
+        CClock::WaitUntilNs(t0 + 500000000);
+        bWaitDone = true;
+        // Then this thread polls in 0.1 ms sleeps, half a second of them,
+        // while the loop plays its second second.
         const qint64 iStart = CClock::NowNs();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 5000; ++i)
             CClock::SleepUs(100);
         const qint64 iSleepEnd = CClock::NowNs();
         holder.join();
+        QVERIFY(bWaitedMeanwhile);
         QCOMPARE(iLate.load(), 0);
-        QVERIFY(bDone);
-        QVERIFY(iSleepEnd - iStart >= 1000000000LL);
-        QVERIFY(iSleepEnd >= iHolderEnd);
+        QVERIFY(iSleepEnd - iStart >= 500000000LL);
+        QVERIFY(CClock::NowNs() >= iHolderEnd);
 
         // Once it lets go, another thread's sleep moves the clock at once.
         const qint64 t1 = CClock::NowNs();
