@@ -646,10 +646,12 @@ private slots:
         QCOMPARE(rig.File("enable"), QByteArray("0"));
         QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u);
         rig.sys.sysfsWrites.clear();
+        rig.sys.rp1[Rp1::PadOffset(12) / 4] = PAD_LEFT; // 4 mA, as another program may leave it
         QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
         QCOMPARE(rig.sys.sysfsWrites,
                  QStringList({rig.ch + "period=999360", rig.ch + "duty_cycle=499680", rig.ch + "enable=1"}));
         QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u); // alt0: PWM0 channel 0
+        QCOMPARE(rig.sys.Rp1(Rp1::PadOffset(12)), 0x40u | 0x02 | 0x30); // the PWM output at 12 mA too
     }
 
     // A start refused leaves nothing behind that stops a later one: the
@@ -766,6 +768,14 @@ private slots:
                                                        rig.ch + "duty_cycle=4996400", rig.ch + "enable=1"}));
             QVERIFY2(waitedMs >= udevMs && waitedMs <= CSysfsPwm::EXPORT_WAIT_MS, qPrintable(QString::number(waitedMs)));
             QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u);
+            // The next start, on the channel now exported, waits for nothing.
+            rig.sys.sysfsErrors[QStringLiteral("pwm0/enable")] = EACCES;
+            const qint64 t1 = CClock::NowNs();
+            QVERIFY(!rig.Start(1000));
+            QCOMPARE(CClock::NowNs(), t1);
+            QCOMPARE(rig.Msg(), "Error: Spindle PWM off: writing 1 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: "
+                                "permission denied: run the program as a user in group gpio (Raspberry Pi OS gives "
+                                "the PWM files to it) or as root");
         } else {
             QVERIFY(!ok);
             QCOMPARE(rig.Msg(), "Error: Spindle PWM off: " + message);
