@@ -94,6 +94,9 @@ private slots:
             std::this_thread::yield();
         CClock::WaitUntilNs(t0 + 500000000);
         bWaitDone = true;
+        // A wait for a time still ahead of the loop ends when the loop gets
+        // there, not by moving the clock on under it.
+        QVERIFY(CClock::WaitUntilNs(t0 + 1500000000LL) >= t0 + 1500000000LL);
         // Then this thread polls in 0.1 ms sleeps, half a second of them,
         // while the loop plays its second second.
         const qint64 iStart = CClock::NowNs();
