@@ -157,6 +157,26 @@ private slots:
         QVERIFY2(trace.PassesInOrder(expected, 0.011, &missed), qPrintable(missed));
     }
 
+    // Within a thousandth of a large radius and further beyond the
+    // circle's extreme than an arc step: the arc ends where the program
+    // says, having gone over the top of the circle.
+    void endBeyondTheExtremeWithinTheTolerance()
+    {
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CMotionTrace trace;
+        trace.Start(Here(ctrl));
+        {
+            CArcRun run(ctrl);
+            QVERIFY(run.Cut("G2 X400.15 Y0 I200 J0"));
+        }
+        QCOMPARE(TakeMessages(ctrl), QStringList());
+        const stFloatPoint at = Here(ctrl);
+        QCOMPARE(at.x, 400.15);
+        QCOMPARE(at.y, 0.0);
+        QVERIFY(trace.Passes(Pt(200, 200.075), 0.011));
+    }
+
     void helixLowersZEvenly()
     {
         AppControl ctrl;
@@ -234,9 +254,6 @@ private slots:
         QTest::newRow("end off its circle") << "G2 X10.5 Y0 I5 J0"
                                             << "Error: Arc end is off its circle: Radius to start 5.0000mm, "
                                                "Radius to end 5.5000mm, differ by 0.5000mm";
-        // Within a thousandth of a large radius, but further beyond the
-        // circle's extreme than the walk pulls an end in.
-        QTest::newRow("end outside") << "G2 X400.15 Y0 I200 J0" << "End Point X:400.1500 is outside the circle by 0.1500mm";
         QTest::newRow("centre on the start") << "G2 X1 Y1 I0.0005 J0.0005" << "Error: Arc too small to execute: Arc Radius";
         QTest::newRow("radius below half the chord") << "G2 X10 Y0 R4" << "Error: Arc too small to execute: Arc Radius";
     }
