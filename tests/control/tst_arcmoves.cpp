@@ -13,6 +13,7 @@
 #include "gcode/gcodeprogram.h"
 #include "machine/allaxisctrl.h"
 #include "motiontrace.h"
+#include "segmentlog.h"
 #include "pointsupport.h"
 #include "simcontroller.h"
 
@@ -164,17 +165,16 @@ private slots:
     {
         AppControl ctrl;
         ctrl.InitMachine();
-        CMotionTrace trace;
-        trace.Start(Here(ctrl));
-        {
-            CArcRun run(ctrl);
-            QVERIFY(run.Cut("G2 X400.15 Y0 I200 J0"));
-        }
+        CSegmentLog log(ctrl);
+        QVERIFY(CArcRun(ctrl).Cut("G2 X400.15 Y0 I200 J0"));
         QCOMPARE(TakeMessages(ctrl), QStringList());
-        const stFloatPoint at = Here(ctrl);
-        QCOMPARE(at.x, 400.15);
-        QCOMPARE(at.y, 0.0);
-        QVERIFY(trace.Passes(Pt(200, 200.075), 0.011));
+        QCOMPARE(Here(ctrl).x, 400.15);
+        QCOMPARE(Here(ctrl).y, 0.0);
+        // Half way round, half way out: 200.075 from the centre.
+        const QList<stSegment> segments = log.Segments();
+        QVERIFY(std::any_of(segments.begin(), segments.end(), [](const stSegment& s) {
+            return std::fabs(s.m_To.x - 200) < 1e-9 && std::fabs(s.m_To.y - 200.075) < 1e-4;
+        }));
     }
 
     void helixLowersZEvenly()
