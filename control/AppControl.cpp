@@ -267,6 +267,11 @@ void AppControl::AfterOperationFinish(bool bJobDone)
         return;
     WaitForSegmentEnd();
     StopAutoModeAndWait();
+    // A loop that could not have its CPU says so once, in the log too: the
+    // hold-up note after it advises to keep that CPU.
+    const QString strUnpinned = CAllAxisCtrl::TakeUnpinnedNote();
+    if (!strUnpinned.isEmpty())
+        AddInfoMsg(strUnpinned);
     // A job whose pulse loop lost its CPU for more than a moment says so,
     // once, with what to do about it.
     const QString strHoldUps = CAllAxisCtrl::TakeHoldUpReport();

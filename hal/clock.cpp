@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -19,6 +20,20 @@ std::atomic<qint64> g_iStallAtNs{NO_STALL};
 std::atomic<qint64> g_iStallNs{0};
 std::atomic<bool> g_bStallAfterLook{false};
 
+// The pulse loops that hold the virtual time while they run: while any
+// does, only they move the clock on, and another thread's sleep or wait
+// ends when they have reached its end.
+std::atomic<int> g_iHolders{0};
+thread_local bool tl_bHolder = false;
+
+// Real time a thread owes for the virtual time it has slept: paid in
+// pauses of REAL_PAUSE, so that a run of short polls (a dwell in 100 us
+// steps) costs a few turns of the scheduler, not one a poll.
+thread_local qint64 tl_iOwedRealNs = 0;
+std::atomic<quint64> g_iRealPauses{0};
+constexpr qint64 REAL_PAUSE_NS = 100000;
+constexpr qint64 VIRTUAL_PER_REAL = 100;
+
 void MoveVirtualTo(qint64 t)
 {
     qint64 cur = g_iVirtualNs.load(std::memory_order_relaxed);
@@ -33,11 +48,40 @@ qint64 VirtualLook(qint64 t)
     g_iVirtualReads.fetch_add(1, std::memory_order_relaxed);
     if (t < g_iStallAtNs.load(std::memory_order_relaxed))
         return t;
+    // While a pulse loop holds the time, the stall is its own: a thread
+    // polling meanwhile does not take it.
+    if (!tl_bHolder && g_iHolders.load() > 0)
+        return t;
     if (g_iStallAtNs.exchange(NO_STALL) == NO_STALL)
         return t; // another look took it
     const qint64 stall = g_iStallNs.load(std::memory_order_relaxed);
     g_iVirtualNs.fetch_add(stall, std::memory_order_relaxed);
     return g_bStallAfterLook.load(std::memory_order_relaxed) ? t : t + stall;
+}
+
+// Moves the virtual clock on to `t` for a thread that sleeps or waits.
+// While a pulse loop holds the time, another thread's move waits until the
+// loop's own waits have reached `t`, so the loop never finds itself moved
+// on by another thread. The look at the holders and the move are one step
+// against a loop taking the hold.
+std::mutex g_HoldMutex;
+
+void MoveVirtualAfterHolders(qint64 t)
+{
+    if (tl_bHolder) {
+        MoveVirtualTo(t);
+        return;
+    }
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(g_HoldMutex);
+            if (g_iHolders.load() == 0 || g_iVirtualNs.load(std::memory_order_relaxed) >= t) {
+                MoveVirtualTo(t);
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
 }
 }
 
@@ -51,7 +95,7 @@ qint64 CClock::NowNs()
 qint64 CClock::WaitUntilNs(qint64 deadlineNs)
 {
     if (g_bVirtual.load(std::memory_order_relaxed)) {
-        MoveVirtualTo(deadlineNs);
+        MoveVirtualAfterHolders(deadlineNs);
         // Another thread may have moved time on past the deadline.
         return VirtualLook(g_iVirtualNs.load(std::memory_order_relaxed));
     }
@@ -63,15 +107,20 @@ void CClock::SleepUs(qint64 us)
     if (us < 0)
         us = 0;
     if (g_bVirtual.load(std::memory_order_relaxed)) {
-        g_iVirtualNs.fetch_add(us * 1000, std::memory_order_relaxed);
-        // Let the other threads of the simulated machine run: a short poll
-        // only gives up its turn, a long sleep (a pause check, a settle
-        // time) also pauses a little in real time so a polling thread never
-        // starves them.
-        if (us < 1000)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Sleeps of threads side by side overlap: each ends at the time it
+        // started from plus its length.
+        const qint64 endNs = g_iVirtualNs.load(std::memory_order_relaxed) + us * 1000;
+        MoveVirtualAfterHolders(endNs);
+        // Let the other threads of the simulated machine run: a hundredth of
+        // the time slept is paid in real time, in pauses of 0.1 ms, and a
+        // long sleep pays at most 0.2 ms. However often the host hands out
+        // turns, a dwell of seconds takes a few hundred of them.
+        tl_iOwedRealNs += std::min<qint64>(us * 1000 / VIRTUAL_PER_REAL, 2 * REAL_PAUSE_NS);
+        if (tl_iOwedRealNs >= REAL_PAUSE_NS) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(tl_iOwedRealNs, 2 * REAL_PAUSE_NS)));
+            g_iRealPauses.fetch_add(1, std::memory_order_relaxed);
+            tl_iOwedRealNs = 0;
+        }
         return;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -92,6 +141,11 @@ quint64 CClock::VirtualReads()
     return g_iVirtualReads.load(std::memory_order_relaxed);
 }
 
+quint64 CClock::VirtualRealPauses()
+{
+    return g_iRealPauses.load(std::memory_order_relaxed);
+}
+
 void CClock::StallVirtualAt(qint64 atNs, qint64 stallNs, EStall when)
 {
     g_iStallAtNs.store(NO_STALL);
@@ -109,4 +163,21 @@ void CClock::AdvanceNs(qint64 ns)
 {
     if (ns > 0)
         g_iVirtualNs.fetch_add(ns, std::memory_order_relaxed);
+}
+
+void CClock::HoldVirtualTime()
+{
+    if (tl_bHolder)
+        return;
+    const std::lock_guard<std::mutex> lock(g_HoldMutex);
+    tl_bHolder = true;
+    g_iHolders.fetch_add(1);
+}
+
+void CClock::ReleaseVirtualTime()
+{
+    if (!tl_bHolder)
+        return;
+    tl_bHolder = false;
+    g_iHolders.fetch_sub(1);
 }

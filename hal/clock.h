@@ -37,7 +37,8 @@ public:
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
     }
-    // Sleeps (real clock) or advances time and yields the CPU (virtual clock).
+    // Sleeps (real clock) or advances time and pauses briefly in real time
+    // (virtual clock, see SleepUs in clock.cpp).
     static void SleepUs(qint64 us);
     static void SleepMs(qint64 ms) { SleepUs(ms * 1000); }
 
@@ -59,6 +60,10 @@ public:
     // Virtual clock only: how often it was read (NowNs and WaitUntilNs each
     // count once), so a test can see how many times a loop looks at it.
     static quint64 VirtualReads();
+    // Virtual clock only: how many real pauses its sleeps have made, so a
+    // test can see that a long run of short sleeps takes few turns of the
+    // host's scheduler.
+    static quint64 VirtualRealPauses();
 
     // Virtual clock only, for tests: the thread reading the clock loses its
     // CPU for stallNs at virtual time atNs, as a loop on a real machine does
@@ -74,6 +79,37 @@ public:
     static void StallVirtualAt(qint64 atNs, qint64 stallNs, EStall when);
     // True while a stall is set and not yet taken.
     static bool VirtualStallPending();
+
+    // Virtual clock: the calling pulse loop holds the time while it runs.
+    // Meanwhile a sleep or wait of another thread ends only when the loop's
+    // own waits have reached its end, so the loop is never moved on by
+    // another thread (a controller polling while the last segment runs):
+    // on the virtual clock a pulse loop is late only by a stall a test put
+    // in. A stall is then taken by a holder's look alone. No effect on the
+    // real clock. Use CVirtualTimeHold.
+    static void HoldVirtualTime();
+    static void ReleaseVirtualTime();
+};
+
+// Holds the virtual time for its scope when the virtual clock is in use.
+class CVirtualTimeHold
+{
+public:
+    CVirtualTimeHold() : m_bHeld(CClock::IsVirtual())
+    {
+        if (m_bHeld)
+            CClock::HoldVirtualTime();
+    }
+    ~CVirtualTimeHold()
+    {
+        if (m_bHeld)
+            CClock::ReleaseVirtualTime();
+    }
+    CVirtualTimeHold(const CVirtualTimeHold&) = delete;
+    CVirtualTimeHold& operator=(const CVirtualTimeHold&) = delete;
+
+private:
+    bool m_bHeld;
 };
 
 // An elapsed-time counter on CClock, the counterpart of QElapsedTimer.

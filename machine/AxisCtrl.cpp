@@ -660,6 +660,8 @@ void AxisCtrl::run()
 {
     try {
         m_bMotionDone = false;
+        // On the virtual clock the move's time is the thread's own.
+        const CVirtualTimeHold holdTime;
 
         // Everything the loop needs is read once, so that a pulse is two pin
         // writes, two clock waits, the position update and the input reads.

@@ -84,6 +84,14 @@ QThreadPool* LoopPool()
 QMutex g_StartMutex;      // StartAutoMode from several threads
 QFuture<void> g_LoopFuture;
 std::atomic<bool> g_bToldUnpinned{false};
+// The note that the loop runs unpinned, for the log, until it is taken.
+std::atomic<bool> g_bUnpinnedNotePending{false};
+
+QString UnpinnedNote()
+{
+    return QStringLiteral("Pulse loop: CPU %1 is not available to this program, the loop runs unpinned")
+        .arg(CAllAxisCtrl::PULSE_CPU);
+}
 
 int AxesInUse()
 {
@@ -199,6 +207,8 @@ struct stHoldUps
 // every write, before anything else is written.
 stHoldUps RunSegment(AxisCtrl* pAxes)
 {
+    // On the virtual clock the segment's time is the loop's own.
+    const CVirtualTimeHold holdTime;
     stHoldUps holdUps;
     const int nAxes = AxesInUse();
     const bool bDrive = !AppConfig::m_bSimulationMode;
@@ -355,8 +365,10 @@ bool CAllAxisCtrl::PinToPulseCpu()
         CPU_SET(PULSE_CPU, &set);
         bPinned = sched_setaffinity(0, sizeof(set), &set) == 0;
     }
-    if (!bPinned && !g_bToldUnpinned.exchange(true))
-        qWarning("Pulse loop: CPU %d is not available to this program, the loop runs unpinned", PULSE_CPU);
+    if (!bPinned && !g_bToldUnpinned.exchange(true)) {
+        qWarning("%s", qPrintable(UnpinnedNote()));
+        g_bUnpinnedNotePending = true;
+    }
     return bPinned;
 }
 
@@ -395,6 +407,11 @@ bool CAllAxisCtrl::StartMotion()
     if (m_fnSegmentReleased)
         m_fnSegmentReleased();
     return bReleased;
+}
+
+QString CAllAxisCtrl::TakeUnpinnedNote()
+{
+    return g_bUnpinnedNotePending.exchange(false) ? UnpinnedNote() : QString();
 }
 
 QString CAllAxisCtrl::TakeHoldUpReport()

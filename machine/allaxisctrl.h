@@ -61,8 +61,11 @@ public:
 
     // Pins the calling thread to the CPU reserved for the pulse loop (CPU 3)
     // when the machine has it. False when it runs unpinned; that is said
-    // once per process.
+    // once per process, on stderr and in TakeUnpinnedNote.
     static bool PinToPulseCpu();
+    // The note for the log that the loop runs unpinned, once per process
+    // (empty before PinToPulseCpu has failed, and after it was taken).
+    static QString TakeUnpinnedNote();
     // Keeps the calling thread off the pulse CPU, and with it every thread
     // it starts from then on (a thread starts on its creator's CPUs): called
     // first thing in main(), before any other thread exists, it leaves the

@@ -8,16 +8,20 @@
 #include "simcontroller.h"
 #include "app/mainwindow.h"
 #include "gcode/gcodeprogram.h"
+#include "hal/clock.h"
 #include "machine/allaxisctrl.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <algorithm>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,10 +55,10 @@ struct stTask
     QList<int> cpus;
 };
 
-QList<stTask> Tasks()
+QList<stTask> Tasks(const QString& strTaskDir = QStringLiteral("/proc/self/task"))
 {
     QList<stTask> tasks;
-    const QDir dir(QStringLiteral("/proc/self/task"));
+    const QDir dir(strTaskDir);
     for (const QString& tid : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(dir.filePath(tid + "/comm"));
         QFile status(dir.filePath(tid + "/status"));
@@ -161,6 +165,89 @@ private slots:
         // pool thread at least.
         QVERIFY2(tasks.size() >= 5, qPrintable(QString::number(tasks.size())));
     } // the window's destructor stops the job and the camera and waits for them
+
+    // On the real clock, after the program's threads have left the pulse
+    // CPU, the pulse loop still pins itself to it, and to it alone.
+    void loopPinnedOnTheRealClock()
+    {
+        const cpu_set_t others = CAllAxisCtrl::OtherCpus(g_StartCpus);
+        if (CPU_EQUAL(&others, &g_StartCpus))
+            QSKIP("This machine gives the program no CPU besides the pulse CPU, or not the pulse CPU");
+        QVERIFY(g_bKeptOff);
+        CSimControllerSetup setup;
+        CClock::UseVirtual(false);
+        AppControl ctrl;
+        ctrl.InitMachine();
+        GCodeCmdList program{{"G01", "X3", "F600"}}; // 0.3 s
+        ctrl.StartGCode(&program);
+        QList<stTask> tasks;
+        QElapsedTimer timer;
+        timer.start();
+        const auto loop = [&tasks]() -> const stTask* {
+            for (const stTask& t : tasks)
+                if (t.name == QLatin1String(CAllAxisCtrl::LOOP_THREAD_NAME))
+                    return &t;
+            return nullptr;
+        };
+        while (!(CAllAxisCtrl::GetMotionState() && (tasks = Tasks(), loop()) && loop()->cpus.size() == 1) &&
+               timer.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        QVERIFY(loop());
+        QCOMPARE(loop()->cpus, QList<int>{CAllAxisCtrl::PULSE_CPU});
+        for (const stTask& t : tasks) {
+            if (&t != loop())
+                QVERIFY2(!t.cpus.contains(CAllAxisCtrl::PULSE_CPU), qPrintable(t.name + " may run on the pulse CPU"));
+        }
+        const bool bFinished = FinishOperation(ctrl);
+        CClock::UseVirtual(true);
+        QVERIFY(bFinished);
+        QCOMPARE(ctrl.GetCurPos(X_AXIS), 3.0);
+    }
+
+    // The program itself, started on CPUs 3-7 (CPU 2 not among them): every
+    // thread it has once its window is up keeps off CPU 3. Its working
+    // folder is a temporary one, mounted over /home in a mount namespace of
+    // its own.
+    void programKeepsOffThePulseCpu()
+    {
+        const long nCpus = sysconf(_SC_NPROCESSORS_ONLN);
+        if (nCpus < 5 || !CPU_ISSET(3, &g_StartCpus) || !CPU_ISSET(4, &g_StartCpus))
+            QSKIP("This machine has no CPU 4 to give the program besides CPU 3");
+        const QString strCpus = QStringLiteral("3-%1").arg(std::min<long>(7, nCpus - 1));
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start("unshare", {"-m", "sh", "-c", "mount --bind \"$1\" /home && exec taskset -c \"$2\" \"$3\"",
+                                  "sh", home.path(), strCpus, QStringLiteral(DIRADI_MODULE_DIR "/diradi")});
+        if (!program.waitForStarted(10000))
+            QSKIP("unshare is not on this machine");
+        // Up once it has written its settings file in its working folder.
+        const QString strConfig = home.path() + "/diradi/DIR_ADI";
+        QElapsedTimer timer;
+        timer.start();
+        while (program.state() == QProcess::Running && !QDir(strConfig).exists() && timer.elapsed() < 30000)
+            QThread::msleep(20);
+        if (program.state() != QProcess::Running && !QDir(strConfig).exists())
+            QSKIP("No mount namespace for the program here (unshare -m needs CAP_SYS_ADMIN)");
+        QVERIFY2(program.state() == QProcess::Running, "the program ended");
+        QThread::msleep(1500); // the window's start-up threads
+        const QList<stTask> tasks = Tasks(QStringLiteral("/proc/%1/task").arg(program.processId()));
+        program.terminate(); // as a service stop: it closes down
+        const bool bEnded = program.waitForFinished(20000);
+        if (!bEnded)
+            program.kill();
+        QVERIFY(bEnded);
+        QVERIFY2(tasks.size() >= 2, qPrintable(QString::number(tasks.size())));
+        for (const stTask& t : tasks) {
+            QVERIFY2(!t.cpus.isEmpty(), qPrintable(t.name));
+            QVERIFY2(!t.cpus.contains(3), qPrintable(t.name + " may run on CPU 3"));
+            QVERIFY2(t.cpus.contains(4), qPrintable(t.name + " is off CPU 4"));
+        }
+    }
 };
 
 int main(int argc, char** argv)

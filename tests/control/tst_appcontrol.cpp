@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sched.h>
 #include <thread>
 
 #include "control/AppControl.h"
@@ -59,6 +60,8 @@ private slots:
     void safeHeightAtEnd();
     void statusOutput();
     void holdUpToldOnceAtJobEnd();
+    void holdUpOfAStoppedJobIsNotTheNext();
+    void unpinnedLoopToldInTheLogOnce();
     void emergencyStopLeavesFinishAlone();
     void shutdownOnlyAfterCompletedJob_data();
     void shutdownOnlyAfterCompletedJob();
@@ -334,6 +337,74 @@ void TestAppControl::holdUpToldOnceAtJobEnd()
     QVERIFY(FinishOperation(ctrl));
     QCOMPARE(TakeMessages(ctrl), QStringList());
     QCOMPARE(ctrl.GetCurPos(X_AXIS), 0.0);
+}
+
+// A job held up and then ended by the emergency stop tells nothing (the
+// emergency handling takes over), and the next job does not tell its
+// hold-up as its own.
+void TestAppControl::holdUpOfAStoppedJobIsNotTheNext()
+{
+    CPacedPins paced; // the move lasts long enough to stop it
+    AppControl ctrl;
+    ctrl.InitMachine();
+    GCodeCmdList program{{"G01", "X100", "F600"}}; // 10 s of motion
+    CClock::StallVirtualAt(CClock::NowNs() + 200000000, 4000000, CClock::EStall::AfterLook);
+    ctrl.StartGCode(&program);
+    QDeadlineTimer guard(20000);
+    while (CClock::VirtualStallPending() && !guard.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY(!CClock::VirtualStallPending());
+    AppConfig::m_bEmergencyStopON = true;
+    ctrl.StopAll();
+    QVERIFY(WaitThreadEnd(ctrl));
+    AppConfig::m_bEmergencyStopON = false;
+    QVERIFY(ctrl.GetCurPos(X_AXIS) < 100.0);
+    QCOMPARE(TakeMessages(ctrl).filter("held up"), QStringList());
+
+    // The next job, on the controller as the main window leaves it after
+    // the emergency stop.
+    ctrl.m_iRunMode = AppControl::RUN_IDLE;
+    ctrl.m_bOperationFinished = false;
+    GCodeCmdList next{{"G01", "X0", "F600"}};
+    ctrl.StartGCode(&next);
+    QVERIFY(FinishOperation(ctrl));
+    QCOMPARE(TakeMessages(ctrl), QStringList());
+    QCOMPARE(ctrl.GetCurPos(X_AXIS), 0.0);
+}
+
+// A pulse loop that could not have its CPU is told in the log once, before
+// a hold-up note that advises to keep that CPU.
+void TestAppControl::unpinnedLoopToldInTheLogOnce()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QCOMPARE(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    cpu_set_t others = CAllAxisCtrl::OtherCpus(allowed);
+    if (CPU_ISSET(CAllAxisCtrl::PULSE_CPU, &others))
+        QSKIP("This machine gives the program no CPU besides the pulse CPU");
+    // As the loop starts on a machine without the pulse CPU (on the virtual
+    // clock the loop does not pin itself).
+    std::thread loop([&others] {
+        sched_setaffinity(0, sizeof(others), &others);
+        CAllAxisCtrl::PinToPulseCpu();
+    });
+    loop.join();
+    AppControl ctrl;
+    ctrl.InitMachine();
+    GCodeCmdList program{{"G01", "X20", "F600"}};
+    CClock::StallVirtualAt(CClock::NowNs() + 1000000000, 2000000, CClock::EStall::AfterLook);
+    ctrl.StartGCode(&program);
+    QVERIFY(FinishOperation(ctrl));
+    const QStringList messages = TakeMessages(ctrl);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0], QStringLiteral("info: Pulse loop: CPU 3 is not available to this program, the loop "
+                                         "runs unpinned"));
+    QVERIFY(messages[1].startsWith(QLatin1String("info: The pulse loop was held up once")));
+    // Once: the next job says nothing of it.
+    GCodeCmdList back{{"G01", "X0", "F600"}};
+    ctrl.StartGCode(&back);
+    QVERIFY(FinishOperation(ctrl));
+    QCOMPARE(TakeMessages(ctrl), QStringList());
 }
 
 void TestAppControl::workZeroBeforeJob_data()

@@ -988,6 +988,38 @@ private slots:
         QCOMPARE(run.messages, QStringList());
     }
 
+    // The run's end polls for the status save while its last segment still
+    // runs, and the pulse loop is slow in real time (a paced pin bank, as
+    // a loop sharing a busy CPU would be): the polls never move the loop's
+    // time on, so the job tells of no hold-up, and the 5 s of the wait pass
+    // with the machine's time, not ahead of it.
+    void runEndPollsWhileTheLastSegmentRuns()
+    {
+        QStringList program;
+        for (int i = 0; i < 11; ++i)
+            program << QStringLiteral("G1 X%1 F600").arg(0.01 * (i + 1), 0, 'f', 2);
+        program << "G1 X60"; // 6 s at 10 mm/s
+        AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
+        AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+        AppConfig::m_fAxisMovPerPulse[X_AXIS] = 0.01;
+        CPacedPins paced(5);
+        CProgramRunner runner(program);
+        CGlobalPoolGate gate;
+        qint64 iLastStartNs = 0;
+        runner.m_Ctrl.m_fnSegmentStarted = [&iLastStartNs](eGMoveCmnd, const stFloatPoint& to) {
+            if (to.x == 60.0)
+                iLastStartNs = CClock::NowNs();
+        };
+        const stRun run = runner.Run();
+        gate.Release();
+        QVERIFY(run.finished);
+        QCOMPARE(run.messages, QStringList{"info: The G-code execution status is still being saved after 5 s: "
+                                           "the run ends without waiting for it"});
+        QCOMPARE(runner.m_Ctrl.GetCurPos(X_AXIS), 60.0);
+        QVERIFY(CClock::NowNs() - iLastStartNs >= AppControl::EXEC_STATUS_SAVE_WAIT_MS * 1000000);
+        QVERIFY(WaitFor([] { return !AppControl::m_bWritingGCodeExecStatusFile; }));
+    }
+
     // On a one-core Pi the global pool has one thread: while a long job
     // holds it, the save queued before line 11 cannot start. The run ends
     // all the same, a few seconds (controller's clock) after its last line,

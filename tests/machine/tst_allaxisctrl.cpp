@@ -476,20 +476,39 @@ private slots:
     // segment 900 ns later.
     void allowanceOfAShortHalfPulse_data()
     {
+        QTest::addColumn<double>("duty");
+        QTest::addColumn<double>("feed");
+        QTest::addColumn<qint64>("allowance");
         QTest::addColumn<qint64>("stall");
         QTest::addColumn<bool>("moves");
-        QTest::newRow("500 ns: within the allowance") << qint64(500) << false;
-        QTest::newRow("900 ns: beyond it") << qint64(900) << true;
+        QTest::newRow("500 ns: within the allowance") << 0.1 << 15.0 << qint64(666) << qint64(500) << false;
+        QTest::newRow("900 ns: beyond it") << 0.1 << 15.0 << qint64(666) << qint64(900) << true;
+        // The schedule's sums cut a nanosecond off: the allowance less 1 ns
+        // keeps the schedule, the allowance itself moves it.
+        QTest::newRow("665 ns") << 0.1 << 15.0 << qint64(666) << qint64(665) << false;
+        QTest::newRow("666 ns") << 0.1 << 15.0 << qint64(666) << qint64(666) << true;
+        // Duty 0.75 at 40 kHz: the low (6.25 us) is the shorter half.
+        QTest::newRow("duty 0.75, 600 ns") << 0.75 << 40.0 << qint64(625) << qint64(600) << false;
+        QTest::newRow("duty 0.75, 800 ns") << 0.75 << 40.0 << qint64(625) << qint64(800) << true;
+        QTest::newRow("duty 0.25, 800 ns") << 0.25 << 40.0 << qint64(625) << qint64(800) << true;
+        // Slow enough for the 1 us cap, pinned from both sides.
+        QTest::newRow("duty 0.5 at 15 kHz, 999 ns") << 0.5 << 15.0 << qint64(1000) << qint64(999) << false;
+        QTest::newRow("duty 0.5 at 15 kHz, 1 us") << 0.5 << 15.0 << qint64(1000) << qint64(1000) << true;
     }
     void allowanceOfAShortHalfPulse()
     {
+        QFETCH(double, duty);
+        QFETCH(double, feed);
+        QFETCH(qint64, allowance);
         QFETCH(qint64, stall);
         QFETCH(bool, moves);
-        AppConfig::m_fAxisDutyCycle[X_AXIS] = 0.1;
+        AppConfig::m_fAxisDutyCycle[X_AXIS] = duty;
+        AppConfig::m_fMaxAxisFeed[X_AXIS] = std::max(AppConfig::m_fMaxAxisFeed[X_AXIS], feed);
+        AppConfig::m_fAxisFeed[X_AXIS] = feed;
         Configure();
         Load({{X_AXIS, 1.0}});
         const AxisCtrl& x = m_Axes[X_AXIS];
-        QCOMPARE(AxisCtrl::JitterAllowanceNs(x.ShortestHalfNs(x.m_nActiveTable)), qint64(666));
+        QCOMPARE(AxisCtrl::JitterAllowanceNs(x.ShortestHalfNs(x.m_nActiveTable)), allowance);
         const auto expected = Schedule(x);
         const size_t k = 2 * (x.m_nAccPulses + 10); // a rising edge at cruise
         const qint64 t0 = CClock::NowNs();
@@ -499,6 +518,86 @@ private slots:
         QCOMPARE(edges.size() + 1, expected.size());
         for (size_t e = 0; e < edges.size(); ++e)
             QCOMPARE(edges[e] - t0, expected[e] + (e == k || (moves && e > k) ? stall : 0));
+    }
+
+    // The report over a job's segments: hold-ups over 1 ms, whether a wait
+    // ended late or a write came late, in a dry run as on the pins; the
+    // longest of all the segments; taking it starts the count and the
+    // longest again, so a later job tells only its own.
+    void holdUpReportOverSegments_data()
+    {
+        QTest::addColumn<QList<qint64>>("stalls"); // < 0: the wait ends late; > 0: the write comes late
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QString>("told"); // "" or "<times> <longest ms>"
+        QTest::newRow("waits ending late") << QList<qint64>{-1500000, -900000, -4200000} << false << "2 times 4.2";
+        QTest::newRow("longest first") << QList<qint64>{4200000, 1500000, 2000000} << false << "3 times 4.2";
+        QTest::newRow("longest in the middle") << QList<qint64>{-1200000, 3300000, -1100000} << false << "3 times 3.3";
+        QTest::newRow("exactly 1 ms") << QList<qint64>{1000000, -1000000} << false << "";
+        QTest::newRow("1 ms and 1 ns") << QList<qint64>{1000001} << false << "once 1.0";
+        QTest::newRow("1 ms and 1 ns, wait") << QList<qint64>{-1000001} << false << "once 1.0";
+        QTest::newRow("dry run, write") << QList<qint64>{3000000} << true << "once 3.0";
+        QTest::newRow("dry run, wait") << QList<qint64>{-2500000} << true << "once 2.5";
+    }
+    void holdUpReportOverSegments()
+    {
+        QFETCH(QList<qint64>, stalls);
+        QFETCH(bool, dryRun);
+        QFETCH(QString, told);
+        AppConfig::m_bSimulationMode = dryRun;
+        const auto runWith = [this](const QList<qint64>& lst) {
+            for (const qint64 stall : lst) {
+                Load({{X_AXIS, m_Axes[X_AXIS].GetCurPos() + 0.5}});
+                const qint64 t0 = CClock::NowNs();
+                CClock::StallVirtualAt(t0 + Schedule(m_Axes[X_AXIS])[100], std::abs(stall),
+                                       stall < 0 ? CClock::EStall::BeforeLook : CClock::EStall::AfterLook);
+                QVERIFY(Run());
+                QVERIFY(!CClock::VirtualStallPending());
+            }
+        };
+        CAllAxisCtrl::TakeHoldUpReport();
+        runWith(stalls);
+        const QString report = CAllAxisCtrl::TakeHoldUpReport();
+        if (told.isEmpty()) {
+            QCOMPARE(report, QString());
+        } else {
+            const QStringList parts = told.split(' ');
+            const QString times = parts.size() == 3 ? parts[0] + " " + parts[1] : parts[0];
+            QCOMPARE(report, QStringLiteral("The pulse loop was held up %1 for more than 1 ms in this job, the longest "
+                                            "%2 ms: the axes paused there together and went on. Keep CPU 3 for the "
+                                            "pulse loop: add isolcpus=3 to /boot/firmware/cmdline.txt and restart.")
+                                 .arg(times, parts.last()));
+        }
+        QCOMPARE(CAllAxisCtrl::TakeHoldUpReport(), QString());
+        // The next job: a shorter hold-up, told as its own.
+        runWith({1100000});
+        QVERIFY2(CAllAxisCtrl::TakeHoldUpReport().contains(QLatin1String("held up once for more than 1 ms in this "
+                                                                         "job, the longest 1.1 ms")),
+                 "the next job");
+        QCOMPARE(m_Axes[X_AXIS].GetCurPulse(), long(500 * (stalls.size() + 1)));
+    }
+
+    // One axis alone, held up inside a long low time (at a look at the stop
+    // flag) until past its next rising edge: that edge is still sent, later,
+    // and every step it counts is a step on the pin.
+    void oneAxisHeldUpInsideALongLow()
+    {
+        AppConfig::m_fAxisAcc[X_AXIS] = 60; // a first low time of about 1.65 ms
+        Configure();
+        Load({{X_AXIS, 1.0}});
+        const std::vector<qint64> expected = Schedule(m_Axes[X_AXIS]);
+        QVERIFY(expected[2] > 1000000 && expected[1] < 500000);
+        const qint64 t0 = CClock::NowNs();
+        CClock::StallVirtualAt(t0 + 500000, expected[2], CClock::EStall::BeforeLook);
+        QVERIFY(Run());
+        QVERIFY(!CClock::VirtualStallPending());
+        const auto edges = Edges(*m_pBank, STEP_PIN[X_AXIS]);
+        QCOMPARE(edges.size() + 1, expected.size());
+        QCOMPARE(m_pBank->RisingEdges(STEP_PIN[X_AXIS]), quint64(1000));
+        QCOMPARE(m_Axes[X_AXIS].GetCurPulse(), 1000L);
+        const qint64 woke = edges[2] - t0;
+        QVERIFY(woke > expected[2] + 500000);
+        for (size_t e = 0; e < edges.size(); ++e)
+            QCOMPARE(edges[e] - t0, expected[e] + (e >= 2 ? woke - expected[2] : 0));
     }
 
     // Hold-ups over 1 ms add up over the segments of a job and are told
@@ -518,6 +617,23 @@ private slots:
                                 "4.2 ms: the axes paused there together and went on. Keep CPU 3 for the pulse "
                                 "loop: add isolcpus=3 to /boot/firmware/cmdline.txt and restart."));
         QCOMPARE(CAllAxisCtrl::TakeHoldUpReport(), QString());
+
+        // Two in one segment, the longer first: the longest stays.
+        Load({{X_AXIS, m_Axes[X_AXIS].GetCurPos() + 1.0}});
+        const std::vector<qint64> edges = Schedule(m_Axes[X_AXIS]);
+        const qint64 t0 = CClock::NowNs();
+        CClock::StallVirtualAt(t0 + edges[100], 4200000, CClock::EStall::BeforeLook);
+        int rising = 0;
+        m_pBank->m_fnOnWrite = [&rising](int pin, int level) {
+            if (pin == STEP_PIN[X_AXIS] && level == 1 && ++rising == 400)
+                CClock::StallVirtualAt(0, 1500000, CClock::EStall::AfterLook); // the next look
+        };
+        QVERIFY(Run());
+        m_pBank->m_fnOnWrite = nullptr;
+        QVERIFY(!CClock::VirtualStallPending());
+        QVERIFY2(CAllAxisCtrl::TakeHoldUpReport().contains(QLatin1String("held up 2 times for more than 1 ms in this "
+                                                                         "job, the longest 4.2 ms")),
+                 "two in one segment");
     }
 
     void stopAbandonsTheSegment()
@@ -613,6 +729,24 @@ private slots:
             QCOMPARE(CPU_COUNT(&after), 1);
             QVERIFY(CPU_ISSET(CAllAxisCtrl::PULSE_CPU, &after));
         }
+
+        // A thread kept off the pulse CPU: the loop runs unpinned, and the
+        // note for the log is there once, however often that happens.
+        const QString note = QStringLiteral("Pulse loop: CPU 3 is not available to this program, the loop runs unpinned");
+        cpu_set_t others = CAllAxisCtrl::OtherCpus(allowed);
+        if (CPU_ISSET(CAllAxisCtrl::PULSE_CPU, &others))
+            QSKIP("This machine gives the program no CPU besides the pulse CPU");
+        QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), hasCpu ? QString() : note);
+        for (int i = 0; i < 2; ++i) {
+            std::thread off([&] {
+                sched_setaffinity(0, sizeof(others), &others);
+                pinned = CAllAxisCtrl::PinToPulseCpu();
+            });
+            off.join();
+            QVERIFY(!pinned);
+        }
+        QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), hasCpu ? note : QString());
+        QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), QString());
     }
 };
 

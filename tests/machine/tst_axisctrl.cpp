@@ -829,16 +829,25 @@ private slots:
     {
         QTest::addColumn<bool>("atCruise");
         QTest::addColumn<bool>("afterLook");
-        QTest::newRow("ramp, wait ends late") << false << false;
-        QTest::newRow("ramp, between look and write") << false << true;
-        QTest::newRow("cruise, wait ends late") << true << false;
-        QTest::newRow("cruise, between look and write") << true << true;
+        QTest::addColumn<qint64>("stall"); // ns; the allowance here is 1 us
+        QTest::newRow("ramp, wait ends late") << false << false << qint64(300000);
+        QTest::newRow("ramp, between look and write") << false << true << qint64(300000);
+        QTest::newRow("cruise, wait ends late") << true << false << qint64(300000);
+        QTest::newRow("cruise, between look and write") << true << true << qint64(300000);
+        // A write late by up to the allowance keeps the schedule (the half
+        // after it that much short); later by a nanosecond more, the half
+        // pulse starts from the write.
+        QTest::newRow("write late by the allowance") << true << true << qint64(1000);
+        QTest::newRow("write late by the allowance and 1 ns") << true << true << qint64(1001);
+        QTest::newRow("write late by twice the allowance") << true << true << qint64(2000);
+        QTest::newRow("write late by four allowances less 1 ns") << true << true << qint64(3999);
+        QTest::newRow("wait late by half the allowance") << true << false << qint64(500);
     }
     void heldUpThreadKeepsEveryPulse()
     {
         QFETCH(bool, atCruise);
         QFETCH(bool, afterLook);
-        const qint64 stall = 300000;
+        QFETCH(qint64, stall);
         AppConfig::m_fAxisMovPerPulse[X_AXIS] = 0.0015625; // 640 steps a mm
         AxisCtrl axis;
         Configure(axis, X_AXIS);
@@ -863,6 +872,8 @@ private slots:
         QCOMPARE(plain.size(), size_t(2 * 1280));
         QVERIFY(axis.m_nAccPulses > 40 && axis.m_nCruisePulses > 40);
         const size_t k = 2 * (atCruise ? axis.m_nAccPulses + 10 : 20);
+        const qint64 allowance = AxisCtrl::JitterAllowanceNs(axis.ShortestHalfNs(axis.m_nActiveTable));
+        QCOMPARE(allowance, AxisCtrl::MAX_JITTER_ALLOWANCE_NS);
 
         const qint64 at = CClock::NowNs() + plain[k];
         CClock::StallVirtualAt(at, stall, afterLook ? CClock::EStall::AfterLook : CClock::EStall::BeforeLook);
@@ -870,8 +881,54 @@ private slots:
         QVERIFY(!CClock::VirtualStallPending());
         QCOMPARE(start + plain[k], at);
         QCOMPARE(held.size(), plain.size());
+        // A wait that ends late moves everything after it; a late write only
+        // when it is later than the allowance.
+        const bool bMoves = !afterLook || stall > allowance;
         for (size_t e = 0; e < held.size(); ++e)
-            QCOMPARE(held[e], plain[e] + (e >= k ? stall : 0));
+            QCOMPARE(held[e], plain[e] + (e == k || (e > k && bMoves) ? stall : 0));
+        for (size_t e = 0; e + 1 < held.size(); ++e)
+            QVERIFY(held[e + 1] - held[e] >= plain[e + 1] - plain[e] - allowance);
+        QCOMPARE(axis.GetCurPulse(), 1280L);
+    }
+
+    // Another thread sleeping on the virtual clock while the axis moves (a
+    // controller polling): the move keeps every edge of its schedule, its
+    // time is its own.
+    void anotherThreadsSleepsLeaveTheMoveAlone()
+    {
+        AppConfig::m_fAxisMovPerPulse[X_AXIS] = 0.0015625;
+        AxisCtrl axis;
+        Configure(axis, X_AXIS);
+        const auto edgesOfMove = [&](bool bSleeper) {
+            axis.SetCurPos(0);
+            m_pBank->ClearLog();
+            std::atomic<bool> bDone{false};
+            std::thread sleeper([&] {
+                while (bSleeper && !bDone)
+                    CClock::SleepUs(100);
+            });
+            const qint64 start = CClock::NowNs();
+            std::vector<qint64> edges;
+            [&] {
+                QVERIFY(axis.MoveAbs(2.0));
+                WaitDone(axis);
+            }();
+            bDone = true;
+            sleeper.join();
+            for (const stStepPulse& p : StepPulses(*m_pBank, X_STEP)) {
+                edges.push_back(p.rise - start);
+                edges.push_back(p.fall - start);
+            }
+            return edges;
+        };
+        const std::vector<qint64> plain = edgesOfMove(false);
+        const std::vector<qint64> beside = edgesOfMove(true);
+        QCOMPARE(plain.size(), size_t(2 * 1280));
+        QCOMPARE(beside.size(), plain.size());
+        // The sleeper may start before the move's first edge; from there on
+        // nothing moves.
+        for (size_t e = 0; e < plain.size(); ++e)
+            QCOMPARE(beside[e] - beside[0], plain[e] - plain[0]);
         QCOMPARE(axis.GetCurPulse(), 1280L);
     }
 
