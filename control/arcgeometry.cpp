@@ -195,22 +195,28 @@ bool CArcGeometry::ParseArc(const QList<stArcWord>& words, const stFloatPoint& c
     return true;
 }
 
+bool CArcGeometry::RadiiAgree(double r1, double r2) const
+{
+    const double diff = std::fabs(r2 - r1);
+    // An inch program's numbers are rounded in inches.
+    const double allowance = m_Settings.fUnitScale > 1.0 ? END_OFF_CIRCLE_INCH * m_Settings.fUnitScale
+                                                         : END_OFF_CIRCLE_MM;
+    return diff <= END_OFF_CIRCLE_MAX_ALLOWANCES * allowance &&
+           (diff <= allowance || diff <= END_OFF_CIRCLE_RELATIVE * std::max(r1, r2));
+}
+
 bool CArcGeometry::EndOnCircle(const stGCodeEllipseInfo& arc)
 {
     const stPlane p = Plane();
     const double cu = Coord(arc.m_CenterPt, p.u), cv = Coord(arc.m_CenterPt, p.v);
     const double r1 = std::hypot(Coord(arc.m_StartPt, p.u) - cu, Coord(arc.m_StartPt, p.v) - cv);
     const double r2 = std::hypot(Coord(arc.m_EndPt, p.u) - cu, Coord(arc.m_EndPt, p.v) - cv);
-    const double diff = std::fabs(r2 - r1);
-    // An inch program's numbers are rounded in inches.
-    const double allowance = m_Settings.fUnitScale > 1.0 ? END_OFF_CIRCLE_INCH * m_Settings.fUnitScale
-                                                         : END_OFF_CIRCLE_MM;
-    if (diff <= END_OFF_CIRCLE_MAX_ALLOWANCES * allowance &&
-        (diff <= allowance || diff <= END_OFF_CIRCLE_RELATIVE * std::max(r1, r2)))
+    if (RadiiAgree(r1, r2))
         return true;
     m_strError = QStringLiteral("Error: Arc end is off its circle: Radius to start ") + QString::number(r1, 'f', 4) +
                  QStringLiteral("mm, Radius to end ") + QString::number(r2, 'f', 4) +
-                 QStringLiteral("mm, differ by ") + QString::number(diff, 'f', 4) + QStringLiteral("mm");
+                 QStringLiteral("mm, differ by ") + QString::number(std::fabs(r2 - r1), 'f', 4) +
+                 QStringLiteral("mm");
     return false;
 }
 
@@ -252,7 +258,7 @@ bool CArcGeometry::GeneratePoints(const stGCodeEllipseInfo& arc, const stFloatPo
     const bool cw = ClockwiseInFrame(arc);
     const double cu = Coord(arc.m_CenterPt, p.u), cv = Coord(arc.m_CenterPt, p.v);
     const double su = Coord(arc.m_StartPt, p.u), sv = Coord(arc.m_StartPt, p.v);
-    double eu = Coord(arc.m_EndPt, p.u);
+    const double eu = Coord(arc.m_EndPt, p.u);
     const double ev = Coord(arc.m_EndPt, p.v);
     const double radius = arc.m_fRadius;
     // A circle smaller than a few arc steps would be cut as a line across
@@ -264,85 +270,113 @@ bool CArcGeometry::GeneratePoints(const stGCodeEllipseInfo& arc, const stFloatPo
         return false;
     }
 
-    // Direction of travel along u where the arc passes a point: towards +u on
-    // the upper half of a clockwise arc, towards -u on its lower half; at the
-    // height of the centre the arc leaves (or reaches) an extreme of u.
-    auto travel = [&](double pu, double pv, bool bLeaving) {
-        if (Units(cv) > Units(pv))
-            return cw ? -1 : 1;
-        if (Units(cv) < Units(pv))
-            return cw ? 1 : -1;
-        if (bLeaving)
-            return Units(cu) < Units(pu) ? -1 : 1;
-        return Units(cu) > Units(pu) ? -1 : 1;
-    };
-    int ds = travel(su, sv, true);
-    const int de = travel(eu, ev, false);
-    auto side = [&](int dir) { return (dir == 1) == cw ? 1.0 : -1.0; };
-
     const double r2 = Rnd(radius * radius);
     const double uMax = Rnd(cu + radius);
     const double uMin = Rnd(cu - radius);
 
-    double pu = su, pv = sv;
-    QList<double> lstU, lstV;
-    auto advance = [&]() {
-        pu = Rnd(pu + ds * h);
-        if (pu > uMin && pu < uMax) {
-            pv = Rnd(side(ds) * std::sqrt(std::fabs(r2 - (pu - cu) * (pu - cu))) + cv);
-        } else {
-            // An extreme of the circle: the walk turns onto the other half.
-            pu = pu >= uMax ? uMax : uMin;
-            pv = Rnd(cv);
-            ds = -ds;
-        }
-        lstU.append(pu);
-        lstV.append(pv);
-    };
-
-    // A full circle first steps off its start, which is also its end.
-    if (arc.m_bFullCircle) {
-        advance();
-        advance();
+    // An end beyond the circle's extreme by more than an arc step, and off
+    // the circle by more than G-code numbers are rounded, was mistyped.
+    const double excess = eu > uMax ? eu - uMax : (eu < uMin ? uMin - eu : 0.0);
+    if (Units(excess) > Units(h) && !RadiiAgree(radius, std::hypot(eu - cu, ev - cv))) {
+        m_strError = QStringLiteral("End Point X:") + QString::number(eu, 'f', 4) +
+                     QStringLiteral(" is outside the circle by ") + QString::number(excess, 'f', 4) +
+                     QStringLiteral("mm");
+        return false;
     }
 
-    auto outside = [&](double limit) {
-        const qint64 excess = qAbs(Units(eu) - Units(limit));
-        if (excess > Units(h)) {
-            m_strError = QStringLiteral("End Point X:") + QString::number(eu, 'f', 4) +
-                         QStringLiteral(" is outside the circle by ") +
-                         QString::number(std::fabs(eu - limit), 'f', 4) + QStringLiteral("mm");
-            return true;
-        }
-        eu = limit;
-        return false;
+    // How far the arc turns, in radians the way it goes: from the start's
+    // angle about the centre to the end's. The end decides by its angle, not
+    // by its distance from the centre, so an end a little off the circle
+    // (near an extreme, where the circle runs along v) is not taken for a
+    // point on the other side of the start.
+    const double sense = cw ? -1.0 : 1.0;
+    auto angleOf = [&](double pu, double pv) { return std::atan2(pv - cv, pu - cu); };
+    auto turnBetween = [&](double from, double to) {
+        const double d = std::remainder(sense * (to - from), 2.0 * M_PI); // -pi..pi
+        return d;
     };
-    if (Units(eu) > Units(uMax) && outside(uMax))
-        return false;
-    if (Units(eu) < Units(uMin) && outside(uMin))
-        return false;
+    double total = turnBetween(angleOf(su, sv), angleOf(eu, ev));
+    if (total < 0.0)
+        total += 2.0 * M_PI;
+    // An end a motor step or less from the start on each axis and behind it
+    // is reached by a short move back: it is where the axis stands after
+    // rounding. An end at the start's angle, off it only towards or away
+    // from the centre, is a whole circle.
+    const bool bNearStart = std::fabs(eu - su) <= Step(p.u) + 1e-9 && std::fabs(ev - sv) <= Step(p.v) + 1e-9;
+    if (arc.m_bFullCircle)
+        total = 2.0 * M_PI;
+    else if (bNearStart && total > M_PI)
+        total = 0.0;
+    else if (!bNearStart && radius * total < std::min(Step(p.u), Step(p.v)))
+        total = 2.0 * M_PI;
 
-    // Walk until the end lies ahead on its own half and the next step would
-    // reach or pass it: less than a step ahead, or anywhere before the
-    // extreme where the walk turns (an end on the extreme itself, or just
-    // before it, is never stepped onto: the step there is cut short at the
-    // extreme and the walk goes on round the other half). An end just behind
-    // the start on the same half is reached after going round.
-    const qint64 behind = std::max<qint64>(Units(Step(p.u)), 1);
-    const qint64 maxSteps = qint64(radius * 8.0 / h) + 64;
-    for (qint64 n = 0;; ++n) {
-        if (ds == de) {
-            const qint64 ahead = (Units(eu) - Units(pu)) * ds;
-            const double next = Rnd(pu + ds * h);
-            const bool bTurnsNext = ds > 0 ? next >= uMax : next <= uMin;
-            if (ahead >= -behind && (ahead <= Units(h) || bTurnsNext))
-                break;
+    // Direction of travel along u where the walk leaves the start: towards
+    // +u on the upper half of a clockwise arc, towards -u on its lower half;
+    // at the height of the centre the arc leaves an extreme of u.
+    int ds = 0;
+    if (Units(cv) > Units(sv))
+        ds = cw ? -1 : 1;
+    else if (Units(cv) < Units(sv))
+        ds = cw ? 1 : -1;
+    else
+        ds = Units(cu) < Units(su) ? -1 : 1;
+    auto side = [&](int dir) { return (dir == 1) == cw ? 1.0 : -1.0; };
+
+    // The next point of the walk: one arc step along u on the current half,
+    // or an extreme of the circle, where the walk turns onto the other half.
+    struct stWalk
+    {
+        double u, v;
+        int dir;
+    };
+    auto next = [&](const stWalk& at) {
+        stWalk n{Rnd(at.u + at.dir * h), 0.0, at.dir};
+        if (n.u > uMin && n.u < uMax) {
+            n.v = Rnd(side(at.dir) * std::sqrt(std::fabs(r2 - (n.u - cu) * (n.u - cu))) + cv);
+        } else {
+            n.u = n.u >= uMax ? uMax : uMin;
+            n.v = Rnd(cv);
+            n.dir = -at.dir;
         }
+        return n;
+    };
+
+    // Walk while the next point stays short of the end's angle by more than
+    // a motor step along the circle: an end on an arc step, or before the
+    // extreme where the walk would turn, is reached by the last move to it,
+    // not stepped onto and then repeated.
+    QList<double> lstU, lstV, lstTurn;
+    stWalk at{su, sv, ds};
+    double turned = 0.0;
+    const double reached = total - (std::max(Step(p.u), Step(p.v)) + 1e-9) / radius;
+    const qint64 maxSteps = qint64(radius * 8.0 / h) + 64;
+    for (qint64 n = 0; total > 0.0; ++n) {
+        const stWalk to = next(at);
+        const double further = turned + std::max(0.0, turnBetween(angleOf(at.u, at.v), angleOf(to.u, to.v)));
+        if (further >= reached)
+            break;
         if (n > maxSteps) {
             m_strError = QStringLiteral("Error: Arc too large for the arc step");
             return false;
         }
-        advance();
+        at = to;
+        turned = further;
+        lstU.append(at.u);
+        lstV.append(at.v);
+        lstTurn.append(turned);
+    }
+
+    // An end off the circle (within what the end check takes) is reached
+    // along a spiral: the distance from the centre goes evenly, by the turn,
+    // from the start's to the end's, as G-code interpreters cut it. An end
+    // on the circle to within half a motor step leaves the points on it.
+    const double endRadius = std::hypot(eu - cu, ev - cv);
+    if (total > 0.0 && std::fabs(endRadius - radius) > std::min(Step(p.u), Step(p.v)) / 2.0) {
+        for (int k = 0; k < lstU.size(); ++k) {
+            const double scale = 1.0 + (endRadius / radius - 1.0) * lstTurn[k] / total;
+            lstU[k] = Rnd(cu + (lstU[k] - cu) * scale);
+            lstV[k] = Rnd(cv + (lstV[k] - cv) * scale);
+        }
     }
     lstU.append(eu);
     lstV.append(ev);

@@ -68,9 +68,12 @@ public:
     bool EndOnCircle(const stGCodeEllipseInfo& arc);
 
     // The points of the arc from its start (not included) to its end (the
-    // last point, exactly). The axis normal to the plane is spread evenly over
-    // the points for a helix; A and B stay at curPos. False with ErrorMsg() set
-    // when the end lies outside the circle.
+    // last point, exactly), turning from the start's angle about the centre
+    // to the end's the way the arc goes. An end a little off the circle is
+    // reached along a spiral. The axis normal to the plane is spread evenly
+    // over the points for a helix; A and B stay at curPos. False with
+    // ErrorMsg() set when the end lies beyond the circle's extreme by more
+    // than an arc step and off the circle beyond EndOnCircle's tolerance.
     bool GeneratePoints(const stGCodeEllipseInfo& arc, const stFloatPoint& curPos, QList<stFloatPoint>& points);
 
     QString ErrorMsg() const { return m_strError; }
@@ -91,6 +94,9 @@ private:
     stPlane Plane() const;
     // G2 seen from the positive normal axis, in the plane's (u, v) frame.
     bool ClockwiseInFrame(const stGCodeEllipseInfo& arc) const;
+    // The distances of an arc's start (r1) and end (r2) from its centre
+    // agree to within the rounding of G-code numbers.
+    bool RadiiAgree(double r1, double r2) const;
     double Step(int axis) const;
 
     stArcSettings m_Settings;

@@ -157,8 +157,9 @@ bool CGCodeWriter::WriteImage(const QString& path, const QImage* img, stImgCarvi
                               const stCutSettings& settings, const QString& imageFolder, QString& err,
                               quint16* pCarvingRow, const RowProgress& progress)
 {
-    err = CImgCarving::CheckJob(img, info);
-    if (!err.isEmpty())
+    // The grid first: the header gives the X and Y steps the carving cuts,
+    // whole pixels of the picture, whatever was asked for.
+    if (!CImgCarving::CreateImgZProfile(img, info, settings.m_fEndMillDia, err))
         return false;
     const QString header = ImageHeader(info, settings.m_fEndMillDia, imageFolder);
     // The layer loop run dry counts the layers (it restores depth and step).

@@ -1,6 +1,7 @@
 #include "control/imgcarving.h"
 
 #include "core/UnitConverter.h"
+#include "shapes/carvingpitch.h"
 
 #include <algorithm>
 #include <array>
@@ -27,13 +28,19 @@ int PixelCount(double px, double target, int limit, bool* pReached = nullptr)
     double sum = 0.0;
     for (int i = 0; i < limit; ++i) {
         ++count;
-        sum += px;
-        if (sum >= target)
+        sum = count * px;
+        if (sum >= target - CCarvingPitch::HALF_UNIT)
             break;
     }
     if (pReached)
-        *pReached = sum >= target;
+        *pReached = sum >= target - CCarvingPitch::HALF_UNIT;
     return count;
+}
+
+// A position or length rounded to 1/10000 mm.
+double Rnd(double mm)
+{
+    return CUnitConverter::GetRndDouble(mm);
 }
 
 stSinkMove MakeMove(eSinkMove kind, const stFloatPoint& from, const stFloatPoint& target, unsigned axes,
@@ -105,14 +112,16 @@ bool Layout(int cols, int rows, const stImgCarvingInfo& info, double endMillDia,
     return true;
 }
 
-// The grid size, the steps snapped to whole pixels (the pixel size cut to
-// 1/10000 mm) and the pixel counts, into info.
+// The grid size, the steps snapped to whole pixels and the pixel counts,
+// into info. The steps are whole pixels exactly: a pixel of a whole number
+// of motor steps (0.334375 mm is 214 steps of 0.0015625 mm) gives steps of
+// whole motor steps, which 1/10000 mm would not hold.
 void ApplyLayout(const stGridLayout& g, double px, stImgCarvingInfo& info)
 {
     info.m_nGridCols = qint16(g.gridCols);
     info.m_nGridRows = qint16(g.gridRows);
-    info.m_fXStep = D(g.nx * CUnitConverter::GetInt(px));
-    info.m_fYStep = D(g.ny * CUnitConverter::GetInt(px));
+    info.m_fXStep = CCarvingPitch::PixelSteps(g.nx, px);
+    info.m_fYStep = CCarvingPitch::PixelSteps(g.ny, px);
     info.m_nToolPx = quint16(g.nt);
     info.m_nXStepPx = quint16(g.nx);
     info.m_nYStepPx = quint16(g.ny);
@@ -261,16 +270,25 @@ public:
     {
         const int cols = m_Info.m_nGridCols;
         const int dir = forward ? 1 : -1;
+        const int startCol = forward ? 0 : cols - 1;
         const int endCol = forward ? cols - 1 : 0;
-        const int32_t xStep = L(m_Info.m_fXStep);
-        int c = forward ? 0 : cols - 1;
+        // Columns lie whole X steps from the end the pass starts at, each
+        // rounded once: steps summed in 1/10000 mm would drift off whole
+        // motor steps.
+        const double xFrom = forward ? m_fXStart : m_fXEnd;
+        const auto columnX = [&](int col) {
+            if (col == 0)
+                return m_fXStart;
+            if (col == cols - 1)
+                return m_fXEnd;
+            return Rnd(xFrom + std::abs(col - startCol) * dir * m_Info.m_fXStep);
+        };
+        int c = startCol;
         m_Prev = m_Sink.Position();
         for (;;) {
-            int32_t run = 0;
-            while (c != endCol && std::abs(L(m_PassZ[size_t(c + dir)]) - L(m_PassZ[size_t(c)])) < m_iZMotorStep) {
-                run += xStep;
+            const int runFrom = c;
+            while (c != endCol && std::abs(L(m_PassZ[size_t(c + dir)]) - L(m_PassZ[size_t(c)])) < m_iZMotorStep)
                 c += dir;
-            }
             if (c == endCol) {
                 if (!m_Sink.HoldPoint())
                     return false;
@@ -279,18 +297,14 @@ public:
                 forward = !forward;
                 return true;
             }
-            if (run > 0) {
+            if (c != runFrom) {
                 if (!m_Sink.HoldPoint())
                     return false;
-                if (!To(Xyz(D(L(m_Prev.x) + dir * run), m_Prev.y, m_Prev.z), SINK_AXIS_X))
+                if (!To(Xyz(columnX(c), m_Prev.y, m_Prev.z), SINK_AXIS_X))
                     return false;
             }
             const int n = c + dir;
-            double xn = D(L(m_Prev.x) + dir * xStep);
-            if (n == 0)
-                xn = m_fXStart;
-            else if (n == cols - 1)
-                xn = m_fXEnd;
+            const double xn = columnX(n);
             if (!Step(xn, m_PassZ[size_t(c)], m_PassZ[size_t(n)]))
                 return false;
             c = n;
@@ -517,7 +531,8 @@ double CImgCarving::RowY(const stImgCarvingInfo& info, int row, double radius)
 {
     if (row == info.m_nGridRows - 1)
         return radius;
-    return D(L(info.m_fWidth) - L(radius) - row * L(info.m_fYStep));
+    // Whole Y steps from the first row, rounded once.
+    return Rnd(D(L(info.m_fWidth) - L(radius)) - row * info.m_fYStep);
 }
 
 bool CImgCarving::Carve(const QImage* img, stImgCarvingInfo& info, const stCutSettings& settings, CMoveSink& sink,
@@ -560,8 +575,7 @@ bool CImgCarving::WalkGrid(const stImgCarvingInfo& info, const stCutSettings& se
         if (!MoveAxes(sink, eSinkMove::Feed, Xyz(0, 0, 0.0), SINK_AXIS_Z))
             return false;
         if (row < rows - 1) {
-            const double nextY = row == rows - 2 ? r : D(L(sink.Position().y) - L(info.m_fYStep));
-            if (!MoveAxes(sink, eSinkMove::Feed, Xyz(0, nextY, 0), SINK_AXIS_Y))
+            if (!MoveAxes(sink, eSinkMove::Feed, Xyz(0, RowY(info, row + 1, r), 0), SINK_AXIS_Y))
                 return false;
         }
     }

@@ -325,12 +325,15 @@ void CDlgImageCarving::AskPlaneStep(QPushButton* pBtn, double stImgCarvingInfo::
         return;
     stImgCarvingInfo* pInfo = Info();
     double& fStepField = pInfo->*pStep;
-    const double fMinPitch = CCarvingPitch::Round4(pInfo->m_fLength / Image()->width());
-    const double fStep =
-        Services()->OpenKeypad(pBtn, strTitle, QLatin1String(pCaption), QString::number(fStepField, 'f', 4),
-                               KeypadRange(fMinPitch, AppConfig::m_fEndMillDia), false, 4);
+    // Whole pixels of the pitch the carving lays the picture at: the step
+    // shown is the step cut, and the one the G-code file's header gives.
+    const double fPitch = pInfo->m_fLength / Image()->width();
+    const double fStep = Services()->OpenKeypad(pBtn, strTitle, QLatin1String(pCaption),
+                                                QString::number(fStepField, 'f', 4),
+                                                KeypadRange(CCarvingPitch::Round4(fPitch), AppConfig::m_fEndMillDia),
+                                                false, 4);
     bool bAdjusted = false;
-    fStepField = CCarvingPitch::LowerToMultiple(fStep, fMinPitch, bAdjusted);
+    fStepField = CCarvingPitch::LowerToMultiple(fStep, fPitch, bAdjusted);
     if (bAdjusted)
         LogMsg(strAdjusted, iAdjustedType);
     CButtonText::Set(pBtn, Text(fStepField, 4, pCaption));

@@ -92,6 +92,9 @@ std::unique_ptr<CRp1PinBackend> CRp1PinBackend::Open(CPiSystem& system, QString*
     volatile quint32* block = system.Map(kGpioMem0, 0, length, &error);
     if (!block) {
         *pWhy = MapFailureText(kGpioMem0, BoardName(board) + QStringLiteral(" (RP1)"), error);
+        // Raspberry Pi OS gives /dev/gpiomem0 to the gpio group.
+        if (error == EACCES || error == EPERM)
+            *pWhy += QStringLiteral(" or as a user in group gpio");
         return nullptr;
     }
     std::unique_ptr<CRp1PinBackend> backend(new CRp1PinBackend(board, block, system));
@@ -100,12 +103,16 @@ std::unique_ptr<CRp1PinBackend> CRp1PinBackend::Open(CPiSystem& system, QString*
     return backend;
 }
 
-void CRp1PinBackend::SetFunction(int pin, quint32 function)
+void CRp1PinBackend::SetFunction(int pin, quint32 function, bool output)
 {
-    // The pad: input on, output not disabled, the pull kept. Then the pin's
+    // The pad, in one store: input on, output not disabled, the pull kept,
+    // an output's drive at 12 mA (an input's left as it is). Then the pin's
     // function, with no override of its output, output enable or input.
     const unsigned pad = PadOffset(pin);
-    SetReg(pad, (Reg(pad) & ~PAD_OUTPUT_DISABLE) | PAD_INPUT_ENABLE);
+    quint32 padWord = (Reg(pad) & ~PAD_OUTPUT_DISABLE) | PAD_INPUT_ENABLE;
+    if (output)
+        padWord = (padWord & ~PAD_DRIVE) | PAD_DRIVE_12MA;
+    SetReg(pad, padWord);
     const unsigned ctrl = CtrlOffset(pin);
     SetReg(ctrl, (Reg(ctrl) & ~(CTRL_FUNCSEL | CTRL_OUTOVER | CTRL_OEOVER | CTRL_INOVER)) | function);
 }
@@ -119,7 +126,7 @@ void CRp1PinBackend::MakeOutput(int pin, bool low)
     if (low)
         m_pRio[(RIO_OUT + ALIAS_CLR) / 4] = bit;
     m_pRio[(RIO_OE + ALIAS_SET) / 4] = bit;
-    SetFunction(pin, FUNC_SYS_RIO);
+    SetFunction(pin, FUNC_SYS_RIO, true);
 }
 
 void CRp1PinBackend::SetMode(int pin, EPinMode mode)
@@ -132,7 +139,7 @@ void CRp1PinBackend::SetMode(int pin, EPinMode mode)
         break;
     case EPinMode::Input:
         m_pRio[(RIO_OE + ALIAS_CLR) / 4] = bit;
-        SetFunction(pin, FUNC_SYS_RIO);
+        SetFunction(pin, FUNC_SYS_RIO, false);
         break;
     case EPinMode::Output: {
         // A pin already driven as an output keeps its level; any other
@@ -218,6 +225,9 @@ void CRp1PinBackend::StartPwm(int pin)
     const bool same = m_aPwmRunning[pwm.channel] && applied.period == t.period && applied.duty == t.duty;
     const int error = same ? 0 : m_Pwm.Start(pwm.channel, t.period, t.duty);
     if (error != 0) {
+        // Some of the new words may have gone in: the channel is in no
+        // known state, so the next start writes all of them again.
+        m_aPwmRunning[pwm.channel] = false;
         why = m_Pwm.Error();
         if (error == ENODEV)
             why += QStringLiteral(": add the line dtoverlay=pwm,pin=%1,func=%2 to /boot/firmware/config.txt and "
@@ -230,7 +240,7 @@ void CRp1PinBackend::StartPwm(int pin)
     m_aPwmRunning[pwm.channel] = true;
     m_aPwmApplied[pwm.channel] = t;
     // The pin leaves RIO for the PWM channel only now that it runs.
-    SetFunction(pin, pwm.function);
+    SetFunction(pin, pwm.function, true);
 }
 
 void CRp1PinBackend::PwmSetRange(unsigned range)

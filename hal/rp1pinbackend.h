@@ -22,10 +22,19 @@
 // Write pacing. Behind PCIe in its power-saving state the root complex can
 // hold GPIO writes back and let them out together, so a step pulse of a few
 // microseconds collapses. Every pin write here is followed by a read of RIO
-// IN: a read cannot pass the writes posted before it, so when it returns
-// the edge has reached the pin, and the pulse loop times the next edge from
-// there. The pulse loops therefore go through WriteMask (Registers() gives
-// them no bare registers to store into).
+// IN: a read cannot pass the writes posted before it on the link, so when
+// it returns the edge has reached the pin, and the pulse loop times the
+// next edge from there. On the CPU side the stores may not have left yet
+// when the read is issued (the BCM2712's bus can let an MMIO read get
+// ahead of posted writes), so a store barrier to the outer shareable
+// domain comes first, as in the kernel's own RP1 GPIO driver. The pulse
+// loops therefore go through WriteMask (Registers() gives them no bare
+// registers to store into).
+//
+// Drive strength. RP1's pads come out of reset at 4 mA; an output here
+// drives 12 mA (the pad's DRIVE field at its strongest), since step and
+// direction lines often feed the opto-coupler inputs of stepper drivers
+// directly. Inputs keep the drive they have.
 class CRp1PinBackend : public CPinBackend
 {
 public:
@@ -51,6 +60,8 @@ public:
     static constexpr quint32 FUNC_ALT3 = 3;
     static constexpr quint32 FUNC_SYS_RIO = 5;
 
+    static constexpr quint32 PAD_DRIVE = 3u << 4;        // bits 5:4: 2, 4, 8, 12 mA
+    static constexpr quint32 PAD_DRIVE_12MA = 3u << 4;   // what an output drives
     static constexpr quint32 PAD_PULL_DOWN = 1u << 2;
     static constexpr quint32 PAD_PULL_UP = 1u << 3;
     static constexpr quint32 PAD_INPUT_ENABLE = 1u << 6;
@@ -89,19 +100,21 @@ public:
     void SetPull(int pin, EPull pull) override;
     void Write(int pin, int level) override
     {
-        m_pRio[(level ? ALIAS_SET : ALIAS_CLR) / 4] = 1u << pin;
-        Fence();
+        volatile quint32* rio = m_pRio;
+        rio[(level ? ALIAS_SET : ALIAS_CLR) / 4] = 1u << pin;
+        Fence(rio);
     }
     int Read(int pin) override { return int((m_pRio[RIO_IN / 4] >> pin) & 1u); }
-    // One store to the SET alias, one to the CLR alias, then the read that
-    // holds the loop until both have reached the pins.
+    // One store to the SET alias, one to the CLR alias, then the barrier
+    // and the read that hold the loop until both have reached the pins.
     void WriteMask(quint32 setMask, quint32 clearMask) override
     {
+        volatile quint32* rio = m_pRio;
         if (setMask)
-            m_pRio[ALIAS_SET / 4] = setMask;
+            rio[ALIAS_SET / 4] = setMask;
         if (clearMask)
-            m_pRio[ALIAS_CLR / 4] = clearMask;
-        Fence();
+            rio[ALIAS_CLR / 4] = clearMask;
+        Fence(rio);
     }
     // The spindle PWM runs mark-space whatever the mode (the kernel's RP1
     // PWM driver has no other): nothing to do.
@@ -144,8 +157,19 @@ public:
 private:
     quint32 Reg(unsigned offset) const { return m_pBlock[offset / 4]; }
     void SetReg(unsigned offset, quint32 value) { m_pBlock[offset / 4] = value; }
-    void Fence() const { (void)m_pRio[RIO_IN / 4]; }
-    void SetFunction(int pin, quint32 function);
+    // The pacing read after an edge's stores, with the store barrier before
+    // it on the Pi's own CPU (Arm; a 32-bit system on a Pi 5 runs there
+    // too). `rio` is m_pRio held in a register: the barrier's memory clobber
+    // would otherwise make the compiler fetch it again.
+    static void Fence(volatile quint32* rio)
+    {
+#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+        asm volatile("dmb oshst" ::: "memory");
+#endif
+        (void)rio[RIO_IN / 4];
+    }
+    // The pad and the function of a pin; an output's pad also gets its drive.
+    void SetFunction(int pin, quint32 function, bool output);
     void MakeOutput(int pin, bool low);
     void StartPwm(int pin);
 

@@ -23,10 +23,14 @@ double CCarvingPitch::RaiseToMultiple(double value, double quantum, bool& adjust
 
 double CCarvingPitch::LowerToMultiple(double value, double quantum, bool& adjusted)
 {
-    double fSteps = 0.0;
-    adjusted = CShapeEditRules::WholeStepsOf(value, quantum, fSteps);
+    adjusted = false;
+    if (!(quantum > 0.0) || !std::isfinite(value) || !std::isfinite(quantum))
+        return value;
     // Never below one quantum: a step of less than one pixel is one pixel.
-    return adjusted ? std::max(std::floor(fSteps), 1.0) * quantum : value;
+    const double fCount = std::clamp(std::floor((value + HALF_UNIT) / quantum), 1.0, 1e9);
+    const double result = PixelSteps(int(fCount), quantum);
+    adjusted = Round4(result) != Round4(value);
+    return result;
 }
 
 CCarvingPitch::stLayout CCarvingPitch::FromLength(double fLength, QSize picture, double fMotorStepX)
@@ -36,6 +40,11 @@ CCarvingPitch::stLayout CCarvingPitch::FromLength(double fLength, QSize picture,
     if (picture.width() <= 0 || picture.height() <= 0)
         return layout;
     layout.m_fPitch = RaiseToMultiple(Round4(fLength / picture.width()), fMotorStepX, layout.m_bAdjusted);
+    // A length whose pixels only read as whole motor steps with four
+    // decimals (300.04 mm over 1000 pixels on 0.001 mm steps) is laid at
+    // the pitch shown, so the carving's steps are whole motor steps too.
+    if (!layout.m_bAdjusted && std::fabs(picture.width() * layout.m_fPitch - fLength) > HALF_UNIT)
+        layout.m_bAdjusted = true;
     if (layout.m_bAdjusted)
         layout.m_fLength = picture.width() * layout.m_fPitch;
     layout.m_fWidth = picture.height() * layout.m_fPitch;

@@ -479,11 +479,73 @@ private slots:
         QCOMPARE(cut.error, error);
     }
 
-    void endSlightlyOutsideIsPulledOntoTheCircle()
+    // An end beyond the extreme by less than an arc step is reached where
+    // it is, not on the extreme, the distance from the centre growing evenly
+    // over the half turn.
+    void endSlightlyBeyondTheExtremeIsReached()
     {
         const stCut cut = Cut("G2 X10.05 Y0 I5 J0", Pt(0, 0));
         QVERIFY2(cut.ok, qPrintable(cut.error));
-        QVERIFY(SamePoint(cut.points.last(), Pt(10, 0)));
+        QVERIFY(SamePoint(cut.points.last(), Pt(10.05, 0)));
+        QVERIFY(std::fabs(Sweep(cut, 0, 1) + 180.0) < 0.01);
+        const stFloatPoint& top = cut.points[cut.points.size() / 2];
+        QVERIFY(std::fabs(std::hypot(top.x - 5, top.y) - 5.025) < 0.002);
+    }
+
+    // The end against the circle through the start: the difference of the
+    // two radii is taken up to 0.0283 mm (0.0028 inch under G20), or up to a
+    // thousandth of the radius, never beyond 2.83 mm (0.28 inch); an end
+    // inside the circle the same as one outside.
+    void endOnCircle_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("off"); // end radius minus start radius, in the program's unit
+        QTest::addColumn<bool>("inch");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("r5 0.025 outside") << 5.0 << 0.025 << false << true;
+        QTest::newRow("r5 0.025 inside") << 5.0 << -0.025 << false << true;
+        QTest::newRow("r5 0.030 outside") << 5.0 << 0.030 << false << false;
+        QTest::newRow("r5 0.030 inside") << 5.0 << -0.030 << false << false;
+        QTest::newRow("r5 1.0 inside") << 5.0 << -1.0 << false << false;
+        // Above 28.3 mm the thousandth decides: 0.097 % and 0.103 %.
+        QTest::newRow("r50 0.0485 outside") << 50.0 << 0.0485 << false << true;
+        QTest::newRow("r50 0.0485 inside") << 50.0 << -0.0485 << false << true;
+        QTest::newRow("r50 0.0515 outside") << 50.0 << 0.0515 << false << false;
+        QTest::newRow("r50 0.0515 inside") << 50.0 << -0.0515 << false << false;
+        QTest::newRow("r50 0.3 % outside") << 50.0 << 0.15 << false << false;
+        QTest::newRow("r50 0.3 % inside") << 50.0 << -0.15 << false << false;
+        QTest::newRow("r2000 2.0 outside") << 2000.0 << 2.0 << false << true;
+        QTest::newRow("r2000 2.0 inside") << 2000.0 << -1.99 << false << true;
+        QTest::newRow("r3000 2.9 inside: over 2.83") << 3000.0 << -2.9 << false << false;
+        QTest::newRow("inch r0.2 0.0025 inside") << 0.2 << -0.0025 << true << true;
+        QTest::newRow("inch r0.2 0.0032 inside") << 0.2 << -0.0032 << true << false;
+        QTest::newRow("inch r0.2 0.0032 outside") << 0.2 << 0.0032 << true << false;
+        QTest::newRow("inch r20 0.019 inside") << 20.0 << -0.019 << true << true;
+        QTest::newRow("inch r20 0.06 outside: 0.3 %") << 20.0 << 0.06 << true << false;
+    }
+    void endOnCircle()
+    {
+        QFETCH(double, radius);
+        QFETCH(double, off);
+        QFETCH(bool, inch);
+        QFETCH(bool, taken);
+        stArcSettings s = Settings();
+        s.fUnitScale = inch ? 25.4 : 1.0;
+        // From the left of the circle to 60 degrees on, about a centre at
+        // the origin, in mm.
+        stGCodeEllipseInfo arc;
+        const double r = radius * s.fUnitScale, e = (radius + off) * s.fUnitScale;
+        arc.m_StartPt = Pt(-r, 0);
+        arc.m_EndPt = Pt(-e * std::cos(M_PI / 3), e * std::sin(M_PI / 3));
+        arc.m_fRadius = r;
+        CArcGeometry geo(s);
+        QCOMPARE(geo.EndOnCircle(arc), taken);
+        if (!taken) {
+            QVERIFY2(geo.ErrorMsg().startsWith(QStringLiteral("Error: Arc end is off its circle: Radius to start ") +
+                                               QString::number(r, 'f', 4) + "mm, Radius to end " +
+                                               QString::number(e, 'f', 4) + "mm, differ by "),
+                     qPrintable(geo.ErrorMsg()));
+        }
     }
 
     void arcTooSmall_data()

@@ -13,6 +13,7 @@
 #include "gcode/gcodeprogram.h"
 #include "machine/allaxisctrl.h"
 #include "motiontrace.h"
+#include "segmentlog.h"
 #include "pointsupport.h"
 #include "simcontroller.h"
 
@@ -157,6 +158,25 @@ private slots:
         QVERIFY2(trace.PassesInOrder(expected, 0.011, &missed), qPrintable(missed));
     }
 
+    // Within a thousandth of a large radius and further beyond the
+    // circle's extreme than an arc step: the arc ends where the program
+    // says, having gone over the top of the circle.
+    void endBeyondTheExtremeWithinTheTolerance()
+    {
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CSegmentLog log(ctrl);
+        QVERIFY(CArcRun(ctrl).Cut("G2 X400.15 Y0 I200 J0"));
+        QCOMPARE(TakeMessages(ctrl), QStringList());
+        QCOMPARE(Here(ctrl).x, 400.15);
+        QCOMPARE(Here(ctrl).y, 0.0);
+        // Half way round, half way out: 200.075 from the centre.
+        const QList<stSegment> segments = log.Segments();
+        QVERIFY(std::any_of(segments.begin(), segments.end(), [](const stSegment& s) {
+            return std::fabs(s.m_To.x - 200) < 1e-9 && std::fabs(s.m_To.y - 200.075) < 1e-4;
+        }));
+    }
+
     void helixLowersZEvenly()
     {
         AppControl ctrl;
@@ -234,9 +254,6 @@ private slots:
         QTest::newRow("end off its circle") << "G2 X10.5 Y0 I5 J0"
                                             << "Error: Arc end is off its circle: Radius to start 5.0000mm, "
                                                "Radius to end 5.5000mm, differ by 0.5000mm";
-        // Within a thousandth of a large radius, but further beyond the
-        // circle's extreme than the walk pulls an end in.
-        QTest::newRow("end outside") << "G2 X400.15 Y0 I200 J0" << "End Point X:400.1500 is outside the circle by 0.1500mm";
         QTest::newRow("centre on the start") << "G2 X1 Y1 I0.0005 J0.0005" << "Error: Arc too small to execute: Arc Radius";
         QTest::newRow("radius below half the chord") << "G2 X10 Y0 R4" << "Error: Arc too small to execute: Arc Radius";
     }

@@ -147,6 +147,58 @@ private slots:
         }
     }
 
+    // A 60-pixel picture over 20.0625 mm: pixels of 214 steps of 0.0015625
+    // mm. Steps asked for that are not whole pixels (0.5 and 1 mm) become
+    // whole pixels (2 and 3: 428 and 642 steps), the header says so, and
+    // every column and row of the file lies on a whole step, the rows and
+    // the columns of a pass whole X and Y steps apart.
+    void stepsOfWholePixelsAndWholeSteps()
+    {
+        const double fPulse = 0.0015625;
+        QImage img(60, 60, QImage::Format_Grayscale8);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                img.scanLine(y)[x] = uchar((x * 37 + y * 11) % 256);
+        stImgCarvingInfo info;
+        info.m_fLength = info.m_fWidth = 60 * 0.334375;
+        info.m_fDepth = 1.0;
+        info.m_fZStep = 1.0;
+        info.m_fXStep = 0.5;
+        info.m_fYStep = 1.0;
+        stCutSettings settings = Settings();
+        settings.m_fEndMillDia = 5.0;
+        settings.m_fXMotorStep = settings.m_fYMotorStep = fPulse;
+        CTempWorkingFolder folder;
+        const QString path = folder.Working() + "/relief.txt";
+        QString err;
+        QVERIFY2(CGCodeWriter::WriteImage(path, &img, info, settings, "/pictures/", err), qPrintable(err));
+        QCOMPARE(info.m_fXStep, 2 * 0.334375);
+        QCOMPARE(info.m_fYStep, 3 * 0.334375);
+        const QStringList lines = ReadText(path).split('\n');
+        QCOMPARE(lines[5], "(Carving X-Step:" + QString::number(2 * 0.334375, 'f', 4) + ")");
+        QCOMPARE(lines[6], "(Carving Y-Step:" + QString::number(3 * 0.334375, 'f', 4) + ")");
+        QList<qint64> rows, columns;
+        for (int i = 12; i < lines.size(); ++i) {
+            for (const QString& word : lines[i].split(' ', Qt::SkipEmptyParts)) {
+                if (!word.startsWith('X') && !word.startsWith('Y'))
+                    continue;
+                const double steps = word.mid(1).toDouble() / fPulse;
+                QVERIFY2(std::fabs(steps - std::round(steps)) < 0.05, qPrintable(lines[i]));
+                (word.startsWith('X') ? columns : rows) << std::llround(steps);
+            }
+        }
+        QCOMPARE(rows.size(), int(info.m_nGridRows));
+        for (int k = 1; k + 1 < rows.size(); ++k)
+            QCOMPARE(rows[k - 1] - rows[k], qint64(642));
+        // Columns between the two ends (1600 and 11240 steps, the end-mill
+        // radius in from each side) lie whole X steps from the end the
+        // pass started at.
+        QVERIFY(columns.size() > 40);
+        for (qint64 x : columns) {
+            QVERIFY2(x == 11240 || (x - 1600) % 428 == 0 || (11240 - x) % 428 == 0, qPrintable(QString::number(x)));
+        }
+    }
+
     void whitePictureOnlyStepsDown()
     {
         QImage img(6, 4, QImage::Format_Grayscale8);

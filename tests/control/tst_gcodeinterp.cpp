@@ -495,10 +495,10 @@ private slots:
                                    << off + "Radius to start 5.0800mm, Radius to end 5.1616mm, differ by 0.0816mm, line 4";
         QTest::newRow("full circle") << QStringList{"G2 I5 J0"} << "G01 1.0000 1.0000 0.0000" << "";
         QTest::newRow("radius form") << QStringList{"G2 X7 Y4 R5"} << "G01 7.0000 4.0000 0.0000" << "";
-        // A large circle takes a thousandth of its radius, the walk pulling
-        // the end onto the circle as before...
+        // A large circle takes a thousandth of its radius, and the arc ends
+        // where the program says, not on the circle's extreme...
         QTest::newRow("R50 0.05 beyond the extreme") << QStringList{"G2 X101.05 Y1 I50 J0"}
-                                                     << "G01 101.0000 1.0000 0.0000" << "";
+                                                     << "G01 101.0500 1.0000 0.0000" << "";
         // ... but never more than 2.83 mm.
         QTest::newRow("R3000 2.9 off") << QStringList{"G2 X3001 Y3003.9 I3000 J0"} << ""
                                        << off + "Radius to start 3000.0000mm, Radius to end 3002.9000mm, "

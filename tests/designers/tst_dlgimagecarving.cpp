@@ -7,6 +7,7 @@
 #include "formcheck.h"
 #include "picturebytes.h"
 #include "poolgate.h"
+#include "segmentlog.h"
 #include "testsupport.h"
 
 #include "control/imgcarving.h"
@@ -67,6 +68,7 @@ private slots:
     void damagedOrHugePictureKeepsThePrevious();
     void sizes();
     void steps();
+    void stepsShownAreCut();
     void depthAndStartRow();
     void toggles();
     void rowBands();
@@ -219,8 +221,11 @@ void TestDlgImageCarving::sizes()
     f.prompter.m_lstKeypadEntries << "5"; // below the 10 mm minimum
     ClickButton(f.dlg, "Btn_ImgCarvingLength");
     QCOMPARE(f.mw.m_lstLog.first(), QStringLiteral("error: Value must be between\n10.0000 and 10000.0000"));
-    QCOMPARE(f.Info().m_fLength, 10.0); // 0.0300 mm a pixel: whole motor steps, kept
+    // 0.03003 mm a pixel reads as 0.0300, whole motor steps: the picture is
+    // laid at that pitch, so its steps are whole motor steps too.
+    QCOMPARE(f.Info().m_fLength, 9.99);
     QCOMPARE(f.Info().m_fWidth, 3.0);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingUnitsPerPixel")->text(), QStringLiteral("0.03\nmm/Pixel"));
 }
 
 void TestDlgImageCarving::steps()
@@ -245,6 +250,88 @@ void TestDlgImageCarving::steps()
              (QStringList{"info: X Axis step must be a multiple of Min Step and lesser than End-Mill Dia",
                           "error: Y Axis step must be a multiple of Min Step and lesser than End-Mill Dia",
                           "error: Z Axis step must be \na multiple of Z Axis Mov/Pulse"}));
+}
+
+// On 640 steps a mm a 20 mm picture of 60 pixels is laid at 214 steps a
+// pixel (0.334375 mm). An X or Y step typed becomes whole pixels of that:
+// the window shows it, the G-code file's header gives the same, and every
+// column and row the file and the machine cut lies on a whole step, rows
+// exactly the step apart.
+void TestDlgImageCarving::stepsShownAreCut()
+{
+    const double fPulse = 0.0015625;
+    Fixture f;
+    AppConfig::m_fAxisMovPerPulse[X_AXIS] = fPulse;
+    AppConfig::m_fAxisMovPerPulse[Y_AXIS] = fPulse;
+    AppConfig::m_fAxisMovPerPulse[Z_AXIS] = 0.00625;
+    AppConfig::m_fEndMillDia = 5.0;
+    f.mw.GetAppCtrl().InitMachine(); // the axes take the steps
+    f.Load(SavePicture(f.Root(), "ramp.png", 60, 60));
+    f.prompter.m_lstKeypadEntries << "20" << "0.5" << "1";
+    ClickButton(f.dlg, "Btn_ImgCarvingLength");
+    QCOMPARE(f.Info().m_fLength, 60 * 0.334375);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingUnitsPerPixel")->text(), QStringLiteral("0.334375\nmm/Pixel"));
+    ClickButton(f.dlg, "Btn_ImgCarvingStep_X");
+    ClickButton(f.dlg, "Btn_ImgCarvingStep_Y");
+    QCOMPARE(f.Info().m_fXStep, 0.334375); // one pixel
+    QCOMPARE(f.Info().m_fYStep, 0.66875);  // two
+    const QString strX = QString::number(f.Info().m_fXStep, 'f', 4);
+    const QString strY = QString::number(f.Info().m_fYStep, 'f', 4);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingStep_X")->text(), strX + "\nx Step");
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingStep_Y")->text(), strY + "\ny Step");
+    QCOMPARE(f.mw.m_lstLog,
+             (QStringList{"info: Length and Width adjusted to match\nX & Y Axis Mov/Pulse respectively",
+                          "info: X Axis step must be a multiple of Min Step and lesser than End-Mill Dia",
+                          "error: Y Axis step must be a multiple of Min Step and lesser than End-Mill Dia"}));
+    // The steps typed as shown are whole pixels already.
+    f.mw.m_lstLog.clear();
+    f.prompter.m_lstKeypadEntries << strX << strY;
+    ClickButton(f.dlg, "Btn_ImgCarvingStep_X");
+    ClickButton(f.dlg, "Btn_ImgCarvingStep_Y");
+    QCOMPARE(f.mw.m_lstLog, QStringList());
+    QCOMPARE(f.Info().m_fXStep, 0.334375);
+    QCOMPARE(f.Info().m_fYStep, 0.66875);
+
+    f.Info().m_fDepth = 1.0;
+    f.prompter.m_lstFileNames << f.Root() + "/relief.txt";
+    f.Generate();
+    QFile file(f.Root() + "/relief.txt");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    QVERIFY(lines.contains("(Carving X-Step:" + strX + ")"));
+    QVERIFY(lines.contains("(Carving Y-Step:" + strY + ")"));
+    // Every X and Y of the file on a whole step; the rows 428 steps apart
+    // (the last one lies at the end-mill radius).
+    QList<double> fileRows;
+    for (const QString& line : lines) {
+        if (line.startsWith('('))
+            continue;
+        for (const QString& word : line.split(' ', Qt::SkipEmptyParts)) {
+            if (!word.startsWith('X') && !word.startsWith('Y'))
+                continue;
+            const double steps = word.mid(1).toDouble() / fPulse;
+            QVERIFY2(std::fabs(steps - std::round(steps)) < 0.05, qPrintable(line));
+            if (word.startsWith('Y'))
+                fileRows << word.mid(1).toDouble();
+        }
+    }
+    QVERIFY(fileRows.size() > 20);
+    for (int k = 1; k + 1 < fileRows.size(); ++k)
+        QCOMPARE(std::lround((fileRows[k - 1] - fileRows[k]) / fPulse), 428L);
+    QCOMPARE(fileRows.last(), 2.5);
+
+    // The machine cuts the same rows.
+    CSegmentLog log(f.mw.GetAppCtrl());
+    QVERIFY(f.dlg.StartImgCarving());
+    QVERIFY(FinishOperation(f.mw.GetAppCtrl()));
+    QList<double> cutRows;
+    stFloatPoint prev;
+    for (const stSegment& seg : log.Segments()) {
+        if (seg.m_To.y != prev.y)
+            cutRows << seg.m_To.y;
+        prev = seg.m_To;
+    }
+    QCOMPARE(cutRows, fileRows);
 }
 
 void TestDlgImageCarving::depthAndStartRow()

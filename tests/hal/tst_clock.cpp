@@ -1,5 +1,6 @@
 #include "hal/clock.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -57,13 +58,13 @@ private slots:
     void aHolderIsNeverMovedOnByAnotherThread()
     {
         const qint64 t0 = CClock::NowNs();
-        std::atomic<bool> bHolding{false};
-        std::atomic<bool> bDone{false};
+        std::atomic<bool> bHalfWay{false};
+        std::atomic<bool> bWaitedMeanwhile{false};
+        std::atomic<bool> bWaitDone{false};
         std::atomic<qint64> iLate{0};
         std::atomic<qint64> iHolderEnd{0};
         std::thread holder([&] {
             const CVirtualTimeHold hold;
-            bHolding = true;
             qint64 t = t0;
             for (int i = 0; i < 2000; ++i) {
                 t += 1000000; // 1 ms a step: 2 s in all
@@ -72,22 +73,41 @@ private slots:
                 // Off its CPU a moment now and then, as on a busy host.
                 if (i % 200 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Half way, another thread's wait for a time the loop has
+                // passed ends at once, while the loop still holds the time.
+                if (i == 1000) {
+                    bHalfWay = true;
+                    QDeadlineTimer guard(10000);
+                    while (!bWaitDone && !guard.hasExpired())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    bWaitedMeanwhile = bool(bWaitDone);
+                }
             }
             iHolderEnd = t;
-            bDone = true;
         });
-        while (!bHolding)
+        // A failed check below still lets the holder end.
+        const auto joinHolder = qScopeGuard([&holder] {
+            if (holder.joinable())
+                holder.join();
+        });
+        while (!bHalfWay)
             std::this_thread::yield();
-        // Meanwhile this thread polls in 0.1 ms sleeps, 1 s of them.
+        CClock::WaitUntilNs(t0 + 500000000);
+        bWaitDone = true;
+        // A wait for a time still ahead of the loop ends when the loop gets
+        // there, not by moving the clock on under it.
+        QVERIFY(CClock::WaitUntilNs(t0 + 1500000000LL) >= t0 + 1500000000LL);
+        // Then this thread polls in 0.1 ms sleeps, half a second of them,
+        // while the loop plays its second second.
         const qint64 iStart = CClock::NowNs();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 5000; ++i)
             CClock::SleepUs(100);
         const qint64 iSleepEnd = CClock::NowNs();
         holder.join();
+        QVERIFY(bWaitedMeanwhile);
         QCOMPARE(iLate.load(), 0);
-        QVERIFY(bDone);
-        QVERIFY(iSleepEnd - iStart >= 1000000000LL);
-        QVERIFY(iSleepEnd >= iHolderEnd);
+        QVERIFY(iSleepEnd - iStart >= 500000000LL);
+        QVERIFY(CClock::NowNs() >= iHolderEnd);
 
         // Once it lets go, another thread's sleep moves the clock at once.
         const qint64 t1 = CClock::NowNs();
@@ -137,6 +157,11 @@ private slots:
             while (iStep != 2)
                 std::this_thread::yield();
             iHolderLook = CClock::WaitUntilNs(t0 + 10);
+        });
+        const auto joinHolder = qScopeGuard([&] {
+            iStep = 2;
+            if (holder.joinable())
+                holder.join();
         });
         while (iStep != 1)
             std::this_thread::yield();

@@ -5,6 +5,7 @@
 #include "registeraccesslog.h"
 
 #include "core/AppConfig.h"
+#include "hal/clock.h"
 #include "hal/pins.h"
 #include "hal/pinstartup.h"
 #include "hal/rp1pinbackend.h"
@@ -17,6 +18,8 @@
 #include <QtTest>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(EPinMode)
 Q_DECLARE_METATYPE(EPull)
@@ -51,6 +54,44 @@ void LeaveAsAnotherProgramWould(CFakePiSystem& sys, int pin)
     sys.rp1[Rp1::PadOffset(pin) / 4] = PAD_LEFT;
     sys.rp1[Rp1::CtrlOffset(pin) / 4] = CTRL_LEFT;
 }
+
+// The spindle on GPIO 12 of a Pi 5 whose sysfs has RP1's PWM0 as chip 0,
+// its pins set up as at start-up.
+struct stPwmRig
+{
+    CFakePiSystem sys;
+    Rp1 rp1{Rp1::EBoard::Pi5, sys.rp1.data(), sys};
+    stInstalledBackend use{&rp1};
+    const QString ch = QStringLiteral("class/pwm/pwmchip0/pwm0/");
+
+    stPwmRig()
+    {
+        sys.AddPwmChip(0, QLatin1String(Rp1::PWM_DEVICE));
+        AppConfig::m_eDiradiCtrl = CTRL_KIVQ10;
+        AppConfig::m_iSpindlePwmOutput = 12;
+        CKIVGPIO::InitGpio();
+    }
+    static bool Start(unsigned hz)
+    {
+        AppConfig::m_stPwmSpndlSettings.m_nCurFreq = quint16(hz);
+        return CKIVGPIO::PwmStart();
+    }
+    // A file of channel 0 ("period"), as the kernel would show it.
+    QByteArray File(const QString& name) const
+    {
+        QFile f(sys.SysfsFile(ch + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("(missing)");
+    }
+    void SetFile(const QString& name, const QByteArray& text)
+    {
+        QFile f(sys.SysfsFile(ch + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text + '\n');
+    }
+    // Channel 0 exported beforehand, as by another program.
+    void Export() { QCOMPARE(sys.WriteFile(sys.SysfsFile(QStringLiteral("class/pwm/pwmchip0/export")), "0"), 0); }
+    QString Msg() const { return CKIVGPIO::GetErrorMsg().replace(sys.SysfsFolder(), QStringLiteral("SYS")); }
+};
 }
 
 class TestRp1PinBackend : public QObject
@@ -58,6 +99,8 @@ class TestRp1PinBackend : public QObject
     Q_OBJECT
 
 private slots:
+    // The PWM's waits (the export, udev) run on the virtual clock.
+    void initTestCase() { CClock::UseVirtual(true); }
     void init()
     {
         CPins::SetBackend(nullptr);
@@ -71,7 +114,8 @@ private slots:
     }
 
     // An output: low first, output enable, pad (input on, output not
-    // disabled, the rest kept), control (SYS_RIO, no override, filter kept).
+    // disabled, drive 12 mA, the rest kept), control (SYS_RIO, no override,
+    // filter kept).
     void outputWords_data()
     {
         QTest::addColumn<int>("pin");
@@ -89,7 +133,7 @@ private slots:
         QCOMPARE(sys.Rp1(OUT_CLR), 1u << pin);
         QCOMPARE(sys.Rp1(OE_SET), 1u << pin);
         QCOMPARE(sys.Rp1(OE_CLR), 0u);
-        QCOMPARE(sys.Rp1(Rp1::PadOffset(pin)), 0x40u | 0x02 | 0x10);
+        QCOMPARE(sys.Rp1(Rp1::PadOffset(pin)), 0x40u | 0x02 | 0x30);
         QCOMPARE(sys.Rp1(Rp1::CtrlOffset(pin)), 5u | 4u << 5);
         // Nothing else of the window moved.
         int changed = 0;
@@ -98,25 +142,28 @@ private slots:
         QCOMPARE(changed, 4);
     }
 
-    // Inputs: output enable cleared, the pull in pad bits 3:2, input on.
+    // Inputs: output enable cleared, the pull in pad bits 3:2, input on,
+    // the drive left as it was.
     void inputWithPull_data()
     {
         QTest::addColumn<int>("pin");
         QTest::addColumn<EPull>("pull");
+        QTest::addColumn<quint32>("drive");
         QTest::addColumn<quint32>("pad");
-        QTest::newRow("23, pull-down") << 23 << EPull::Down << (0x40u | 0x02 | 0x10 | 0x04);
-        QTest::newRow("4, pull-up") << 4 << EPull::Up << (0x40u | 0x02 | 0x10 | 0x08);
-        QTest::newRow("27, no pull") << 27 << EPull::Off << (0x40u | 0x02 | 0x10);
+        QTest::newRow("23, pull-down, 4 mA") << 23 << EPull::Down << 0x10u << (0x40u | 0x02 | 0x10 | 0x04);
+        QTest::newRow("4, pull-up, 2 mA") << 4 << EPull::Up << 0x00u << (0x40u | 0x02 | 0x08);
+        QTest::newRow("27, no pull, 8 mA") << 27 << EPull::Off << 0x20u << (0x40u | 0x02 | 0x20);
     }
     void inputWithPull()
     {
         QFETCH(int, pin);
         QFETCH(EPull, pull);
+        QFETCH(quint32, drive);
         QFETCH(quint32, pad);
         stRp1Rig rig;
         CFakePiSystem& sys = rig.sys;
         LeaveAsAnotherProgramWould(sys, pin);
-        sys.rp1[Rp1::PadOffset(pin) / 4] |= 0x0C; // both pulls on beforehand
+        sys.rp1[Rp1::PadOffset(pin) / 4] = (PAD_LEFT & ~0x30u) | drive | 0x0C; // both pulls on beforehand
         CPins::SetMode(pin, EPinMode::Input);
         CPins::SetPull(pin, pull);
         QCOMPARE(sys.Rp1(OE_CLR), 1u << pin);
@@ -126,7 +173,7 @@ private slots:
         QCOMPARE(sys.Rp1(Rp1::CtrlOffset(pin)), 5u | 4u << 5);
         // The machine's inputs: pull-down through the callers' call.
         if (pull == EPull::Down) {
-            sys.rp1[Rp1::PadOffset(pin) / 4] = PAD_LEFT | 0x08;
+            sys.rp1[Rp1::PadOffset(pin) / 4] = (PAD_LEFT & ~0x30u) | drive | 0x08;
             CRpiGpio::SetPinModeInput(static_cast<unsigned short>(pin));
             QCOMPARE(sys.Rp1(Rp1::PadOffset(pin)), pad);
         }
@@ -153,10 +200,10 @@ private slots:
         const QStringList expected = {
             QStringLiteral("rp1 13000 = 00000020"), // OUT through CLR: low
             QStringLiteral("rp1 12004 = 00000020"), // OE through SET
-            QStringLiteral("rp1 20018 = 00000052"), // pad: input on, output not disabled
+            QStringLiteral("rp1 20018 = 00000072"), // pad: input on, output not disabled, 12 mA
             QStringLiteral("rp1 2c = 00000085"),    // control: SYS_RIO, no overrides
             QStringLiteral("rp1 13004 = 00000020"), // input: OE through CLR first
-            QStringLiteral("rp1 20018 = 00000052"),
+            QStringLiteral("rp1 20018 = 00000072"), // the drive as it is
             QStringLiteral("rp1 2c = 00000085"),
         };
         QCOMPARE(regs.Text(), expected);
@@ -282,7 +329,7 @@ private slots:
         const std::vector<int> inputs = {16, 19, 20, 21, 23, 24, 25};
         for (int p : outputs) {
             QVERIFY2(sys.Rp1(Rp1::CtrlOffset(p)) == 5u, qPrintable(QString::number(p)));
-            QVERIFY2(sys.Rp1(Rp1::PadOffset(p)) == 0x40u, qPrintable(QString::number(p)));
+            QVERIFY2(sys.Rp1(Rp1::PadOffset(p)) == 0x70u, qPrintable(QString::number(p))); // 12 mA
         }
         for (int p : inputs) {
             QVERIFY2(sys.Rp1(Rp1::CtrlOffset(p)) == 5u, qPrintable(QString::number(p)));
@@ -392,10 +439,13 @@ private slots:
                "/boot/firmware/config.txt and restart the Pi";
         QTest::newRow("export refused")
             << 12 << QStringLiteral("1f00098000.pwm") << QStringLiteral("/export")
-            << "writing 0 to SYS/class/pwm/pwmchip0/export was refused: permission denied";
+            << "writing 0 to SYS/class/pwm/pwmchip0/export was refused: permission denied: run the program as a "
+               "user in group gpio (Raspberry Pi OS gives the PWM files to it) or as root";
         QTest::newRow("period refused")
             << 13 << QStringLiteral("1f00098000.pwm") << QStringLiteral("pwm1/period")
-            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm1/period was refused: permission denied";
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm1/period was refused: permission denied, still 200 ms "
+               "after the export: run the program as a user in group gpio (Raspberry Pi OS gives the PWM files to "
+               "it) or as root";
         QTest::newRow("GPIO 5: no PWM")
             << 5 << QStringLiteral("1f00098000.pwm") << QString()
             << "GPIO 5 carries no hardware PWM on a Raspberry Pi 5 (GPIO 12, 13, 18 and 19 do)";
@@ -486,7 +536,7 @@ private slots:
         QTest::newRow("Pi 5, /dev/gpiomem0 not allowed")
             << PI5 << "/dev/gpiomem0" << EACCES << ""
             << "Pins: simulated pin bank: Raspberry Pi 5 (RP1) found, but permission denied on /dev/gpiomem0: run as "
-               "root";
+               "root or as a user in group gpio";
         QTest::newRow("Pi 5, map refused")
             << PI5 << "/dev/gpiomem0" << EINVAL << ""
             << "Pins: simulated pin bank: Raspberry Pi 5 (RP1) found, but /dev/gpiomem0 cannot be mapped: invalid "
@@ -519,6 +569,313 @@ private slots:
             }
         }
         QCOMPARE(sys.unmaps, int(sys.maps.size()));
+    }
+
+    // A pin made an output starts low unless it already drives as an output
+    // on RIO: an input on RIO, a pin on another function (even with its RIO
+    // output enable set) or one whose output an override holds all start
+    // low.
+    void outputStartsLow_data()
+    {
+        QTest::addColumn<quint32>("ctrl");
+        QTest::addColumn<bool>("oe");
+        QTest::addColumn<bool>("low");
+        QTest::newRow("input on RIO") << (5u | 4u << 5) << false << true;
+        QTest::newRow("alt0 (PWM), OE set") << 0u << true << true;
+        QTest::newRow("alt3, OE set") << 3u << true << true;
+        QTest::newRow("no function, OE set") << 0x1Fu << true << true;
+        QTest::newRow("RIO, OE set, output enable overridden") << (5u | 3u << 14) << true << true;
+        QTest::newRow("RIO, OE set, output overridden") << (5u | 2u << 12) << true << true;
+        QTest::newRow("RIO output: keeps its level") << (5u | 4u << 5) << true << false;
+    }
+    void outputStartsLow()
+    {
+        QFETCH(quint32, ctrl);
+        QFETCH(bool, oe);
+        QFETCH(bool, low);
+        stRp1Rig rig;
+        CFakePiSystem& sys = rig.sys;
+        const int pin = 9;
+        sys.rp1[Rp1::CtrlOffset(pin) / 4] = ctrl;
+        sys.rp1[(Rp1::SYS_RIO0 + Rp1::RIO_OE) / 4] = oe ? (1u << pin | 1u << 3) : 1u << 3;
+        CPins::SetMode(pin, EPinMode::Output);
+        QCOMPARE(sys.Rp1(OUT_CLR), low ? 1u << pin : 0u);
+        QCOMPARE(sys.Rp1(OE_SET), 1u << pin);
+        QCOMPARE(sys.Rp1(Rp1::CtrlOffset(pin)), 5u | (ctrl & 0xFE0u)); // the input filter kept
+    }
+
+    // The PWM period in whole 40 ns (rounded to the nearest, a half up), the
+    // high time rounded to the nearest ns and never past the period.
+    void pwmPeriodRounding_data()
+    {
+        QTest::addColumn<int>("divisor");
+        QTest::addColumn<unsigned>("range");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<quint64>("period");
+        QTest::addColumn<quint64>("duty");
+        // One count of 19.2 MHz is 52.083 ns.
+        QTest::newRow("52.1 ns: down to 40") << 1 << 1u << 1 << quint64(40) << quint64(40);
+        QTest::newRow("104.2 ns: up to 120") << 1 << 2u << 1 << quint64(120) << quint64(60);
+        QTest::newRow("156.3 ns: up to 160; 2/3 of it 107") << 1 << 3u << 2 << quint64(160) << quint64(107);
+        QTest::newRow("2500 ns: a half, up to 2520") << 2 << 24u << 12 << quint64(2520) << quint64(1260);
+        QTest::newRow("100 Hz page words: 9992812.5 ns") << 187 << 1026u << 513 << quint64(9992800)
+                                                         << quint64(4996400);
+        QTest::newRow("1000 Hz page words: 999375 ns") << 18 << 1066u << 533 << quint64(999360) << quint64(499680);
+        QTest::newRow("value past the range") << 2 << 960u << 2000 << quint64(100000) << quint64(100000);
+        QTest::newRow("negative value") << 2 << 960u << -5 << quint64(100000) << quint64(0);
+        QTest::newRow("no divisor") << 0 << 1024u << 512 << quint64(0) << quint64(0);
+        QTest::newRow("no range") << 187 << 0u << 0 << quint64(0) << quint64(0);
+    }
+    void pwmPeriodRounding()
+    {
+        QFETCH(int, divisor);
+        QFETCH(unsigned, range);
+        QFETCH(int, value);
+        const Rp1::stPwmNs t = Rp1::PwmTiming(divisor, range, value);
+        QTEST(t.period, "period");
+        QTEST(t.duty, "duty");
+    }
+
+    // Stopped and started again at the same frequency, the spindle runs
+    // again: every word is written anew and the pin goes back to the PWM.
+    void pwmStopAndStartAtTheSameFrequency()
+    {
+        stPwmRig rig;
+        QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
+        CKIVGPIO::PwmStop();
+        QCOMPARE(rig.File("enable"), QByteArray("0"));
+        QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u);
+        rig.sys.sysfsWrites.clear();
+        rig.sys.rp1[Rp1::PadOffset(12) / 4] = PAD_LEFT; // 4 mA, as another program may leave it
+        QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
+        QCOMPARE(rig.sys.sysfsWrites,
+                 QStringList({rig.ch + "period=999360", rig.ch + "duty_cycle=499680", rig.ch + "enable=1"}));
+        QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u); // alt0: PWM0 channel 0
+        QCOMPARE(rig.sys.Rp1(Rp1::PadOffset(12)), 0x40u | 0x02 | 0x30); // the PWM output at 12 mA too
+    }
+
+    // A start refused leaves nothing behind that stops a later one: the
+    // same start succeeds once the refusal is gone, and a channel a refused
+    // change left half-written gets all its words again.
+    void refusedPwmStartDoesNotStopLaterStarts()
+    {
+        stPwmRig rig;
+        rig.sys.sysfsErrors[QStringLiteral("pwm0/enable")] = EINVAL;
+        QVERIFY(!rig.Start(1000));
+        QVERIFY(!CKIVGPIO::GetErrorMsg().isEmpty());
+        rig.sys.sysfsErrors.clear();
+        QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
+        QCOMPARE(rig.File("enable"), QByteArray("1"));
+        QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u);
+
+        // Running at 1000 Hz, a change to 100 Hz gets its period in and its
+        // duty refused; then back to 1000 Hz.
+        stPwmWords w100, w1000;
+        QVERIFY(CPwmClock::ForFrequency(100, &w100));
+        QVERIFY(CPwmClock::ForFrequency(1000, &w1000));
+        rig.sys.sysfsErrors[QStringLiteral("pwm0/duty_cycle")] = EINVAL;
+        QCOMPARE(CPins::PwmSetClock(w100.divisor), 0);
+        CPins::PwmSetRange(w100.range);
+        CPins::PwmWrite(12, w100.value);
+        QVERIFY(!CPins::PwmError(12).isEmpty());
+        QCOMPARE(rig.File("period"), QByteArray("9992800"));
+        rig.sys.sysfsErrors.clear();
+        QCOMPARE(CPins::PwmSetClock(w1000.divisor), 0);
+        CPins::PwmSetRange(w1000.range);
+        CPins::PwmWrite(12, w1000.value);
+        CPins::SetMode(12, EPinMode::PwmMarkSpace);
+        QCOMPARE(CPins::PwmError(12), QString());
+        QCOMPARE(rig.File("period"), QByteArray("999360"));
+        QCOMPARE(rig.File("duty_cycle"), QByteArray("499680"));
+        QCOMPARE(rig.File("enable"), QByteArray("1"));
+    }
+
+    // The channel's folder never appears after the export: the log says
+    // which, after the export wait (on the program's clock).
+    void exportedChannelNeverAppears()
+    {
+        stPwmRig rig;
+        rig.sys.exportMakesChannel = false;
+        const qint64 t0 = CClock::NowNs();
+        QVERIFY(!rig.Start(100));
+        QVERIFY(CClock::NowNs() - t0 >= qint64(CSysfsPwm::EXPORT_WAIT_MS) * 1000000);
+        QCOMPARE(rig.Msg(), QStringLiteral("Error: Spindle PWM off: SYS/class/pwm/pwmchip0/pwm0 did not appear within "
+                                           "200 ms of the export"));
+        QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u);
+    }
+
+    // A duty file that cannot be read: the period goes first, so a period
+    // that grows is in before the longer duty (the kernel refuses a duty
+    // past the period).
+    void unreadableDutyKeepsPeriodFirst()
+    {
+        stPwmRig rig;
+        QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
+        rig.SetFile(QStringLiteral("duty_cycle"), "?");
+        rig.sys.sysfsWrites.clear();
+        QVERIFY2(rig.Start(100), qPrintable(CKIVGPIO::GetErrorMsg()));
+        QCOMPARE(rig.sys.sysfsWrites,
+                 QStringList({rig.ch + "period=9992800", rig.ch + "duty_cycle=4996400", rig.ch + "enable=1"}));
+    }
+
+    // udev hands a freshly exported channel's files to group gpio some
+    // milliseconds after the export: the first start waits for it and the
+    // spindle runs. Files that stay refused past the export wait: the log
+    // names the file and what to do. A channel exported long before is not
+    // waited for.
+    void pwmFilesHandedOverLate_data()
+    {
+        QTest::addColumn<qint64>("udevMs"); // -1: never
+        QTest::addColumn<QString>("stuck");  // a file refused for good
+        QTest::addColumn<bool>("exported");  // before the start
+        QTest::addColumn<QString>("message");
+        const QString advice = QStringLiteral(": run the program as a user in group gpio (Raspberry Pi OS gives the "
+                                              "PWM files to it) or as root");
+        QTest::newRow("handed over after 30 ms") << qint64(30) << QString() << false << QString();
+        QTest::newRow("handed over after 195 ms") << qint64(195) << QString() << false << QString();
+        QTest::newRow("never handed over")
+            << qint64(-1) << QString() << false
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied, still 200 ms "
+               "after the export" + advice;
+        QTest::newRow("enable never handed over")
+            << qint64(20) << QStringLiteral("pwm0/enable") << false
+            << "writing 1 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: permission denied, still 200 ms after "
+               "the export" + advice;
+        QTest::newRow("exported before, period refused")
+            << qint64(0) << QStringLiteral("pwm0/period") << true
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied" + advice;
+    }
+    void pwmFilesHandedOverLate()
+    {
+        QFETCH(qint64, udevMs);
+        QFETCH(QString, stuck);
+        QFETCH(bool, exported);
+        QFETCH(QString, message);
+        stPwmRig rig;
+        if (exported)
+            rig.Export();
+        rig.sys.udevDelayNs = udevMs < 0 ? -1 : udevMs * 1000000;
+        if (!stuck.isEmpty())
+            rig.sys.sysfsErrors[stuck] = EACCES;
+        rig.sys.sysfsWrites.clear();
+        const qint64 t0 = CClock::NowNs();
+        const bool ok = rig.Start(100);
+        const qint64 waitedMs = (CClock::NowNs() - t0) / 1000000;
+        if (message.isEmpty()) {
+            QVERIFY2(ok, qPrintable(CKIVGPIO::GetErrorMsg()));
+            QVERIFY(rig.sys.refusedWrites > 0);
+            QCOMPARE(rig.sys.sysfsWrites, QStringList({"class/pwm/pwmchip0/export=0", rig.ch + "period=9992800",
+                                                       rig.ch + "duty_cycle=4996400", rig.ch + "enable=1"}));
+            QVERIFY2(waitedMs >= udevMs && waitedMs <= CSysfsPwm::EXPORT_WAIT_MS, qPrintable(QString::number(waitedMs)));
+            QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u);
+            // The next start, on the channel now exported, waits for nothing.
+            rig.sys.sysfsErrors[QStringLiteral("pwm0/enable")] = EACCES;
+            const qint64 t1 = CClock::NowNs();
+            QVERIFY(!rig.Start(1000));
+            QCOMPARE(CClock::NowNs(), t1);
+            QCOMPARE(rig.Msg(), "Error: Spindle PWM off: writing 1 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: "
+                                "permission denied: run the program as a user in group gpio (Raspberry Pi OS gives "
+                                "the PWM files to it) or as root");
+        } else {
+            QVERIFY(!ok);
+            QCOMPARE(rig.Msg(), "Error: Spindle PWM off: " + message);
+            QCOMPARE(rig.File("enable"), QByteArray("0"));
+            QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u);
+            if (exported)
+                QCOMPARE(waitedMs, qint64(0));
+            else
+                QVERIFY2(waitedMs >= CSysfsPwm::EXPORT_WAIT_MS && waitedMs < 2 * CSysfsPwm::EXPORT_WAIT_MS,
+                         qPrintable(QString::number(waitedMs)));
+        }
+    }
+
+    // A channel another program left inversed (running, or stopped) is set
+    // normal while it is disabled, after its period and before enable; one
+    // that is normal is not touched.
+    void inversedChannelSetNormal_data()
+    {
+        QTest::addColumn<QByteArray>("enable");
+        QTest::addColumn<QByteArray>("period");
+        QTest::newRow("left running inversed") << QByteArray("1") << QByteArray("1000000");
+        QTest::newRow("left stopped inversed") << QByteArray("0") << QByteArray("1000000");
+        QTest::newRow("left inversed with no period") << QByteArray("0") << QByteArray("0");
+    }
+    void inversedChannelSetNormal()
+    {
+        QFETCH(QByteArray, enable);
+        QFETCH(QByteArray, period);
+        stPwmRig rig;
+        rig.Export();
+        rig.SetFile(QStringLiteral("period"), period);
+        rig.SetFile(QStringLiteral("duty_cycle"), period == "0" ? "0" : "250000");
+        rig.SetFile(QStringLiteral("polarity"), "inversed");
+        rig.SetFile(QStringLiteral("enable"), enable);
+        rig.sys.sysfsWrites.clear();
+        QVERIFY2(rig.Start(100), qPrintable(CKIVGPIO::GetErrorMsg()));
+        QCOMPARE(rig.sys.sysfsWrites,
+                 QStringList({rig.ch + "enable=0", rig.ch + "period=9992800", rig.ch + "duty_cycle=4996400",
+                              rig.ch + "polarity=normal", rig.ch + "enable=1"}));
+        QCOMPARE(rig.File("polarity"), QByteArray("normal"));
+        // Normal now: a new frequency leaves the polarity alone.
+        rig.sys.sysfsWrites.clear();
+        QVERIFY2(rig.Start(1000), qPrintable(CKIVGPIO::GetErrorMsg()));
+        QVERIFY(rig.sys.sysfsWrites.filter("polarity").isEmpty());
+        QVERIFY(rig.sys.sysfsWrites.filter("enable=0").isEmpty());
+    }
+
+    // Start-up on a Pi 5 that lets the program map RP1: the RP1 backend
+    // drives the pins from then on, not the simulated bank.
+    void startupInstallsTheRp1Backend()
+    {
+        // The backend stays installed for the process's life (it is never
+        // destroyed), and so does the system it was opened on.
+        static CFakePiSystem* sys = new CFakePiSystem;
+        sys->SetDeviceTree(PI5);
+        const QString note = CPinStartup::Select(*sys);
+        QVERIFY(note.startsWith(QStringLiteral("Pins: Raspberry Pi 5 (RP1;")));
+        QCOMPARE(CPinStartup::Note(), note);
+        QVERIFY(CPinStartup::UsesRealPins());
+        auto* rp1 = dynamic_cast<CRp1PinBackend*>(CPins::Backend());
+        QVERIFY(rp1);
+        QCOMPARE(rp1->Board(), Rp1::EBoard::Pi5);
+        CPins::Write(2, 1);
+        QCOMPARE(sys->Rp1(OUT_SET), 1u << 2);
+        QCOMPARE(CPinStartup::Select(*sys), note); // chosen once
+        QCOMPARE(sys->maps.size(), size_t(1));
+    }
+
+    // The real sysfs writer: the whole text in one write, and a file that
+    // does not open, a write that fails or a short write is an error.
+    void realSysfsWriter()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        CPiSystem& real = CPiSystem::Real();
+        // The files are there, as sysfs attributes are: the writer neither
+        // creates nor truncates.
+        const QString file = dir.filePath(QStringLiteral("period"));
+        for (const QString& name : {file, dir.filePath(QStringLiteral("duty_cycle"))}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(real.WriteFile(file, "9992800"), 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("9992800"));
+        QCOMPARE(real.WriteFile(dir.filePath(QStringLiteral("pwm0/period")), "1"), ENOENT);
+        if (QFileInfo::exists(QStringLiteral("/dev/full")))
+            QCOMPARE(real.WriteFile(QStringLiteral("/dev/full"), "1"), ENOSPC);
+        // A short write: the file size limit lets 3 of the 7 bytes in.
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 3;
+        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int shortWrite = real.WriteFile(dir.filePath(QStringLiteral("duty_cycle")), "4996400");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        QCOMPARE(shortWrite, EIO);
     }
 };
 

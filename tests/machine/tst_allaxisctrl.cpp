@@ -479,10 +479,12 @@ private slots:
         QTest::addColumn<double>("duty");
         QTest::addColumn<double>("feed");
         QTest::addColumn<qint64>("allowance");
-        QTest::addColumn<qint64>("stall");
+        QTest::addColumn<qint64>("stall"); // > 0: the write comes late; < 0: the wait ends late
         QTest::addColumn<bool>("moves");
         QTest::newRow("500 ns: within the allowance") << 0.1 << 15.0 << qint64(666) << qint64(500) << false;
         QTest::newRow("900 ns: beyond it") << 0.1 << 15.0 << qint64(666) << qint64(900) << true;
+        QTest::newRow("wait 500 ns late") << 0.1 << 15.0 << qint64(666) << qint64(-500) << false;
+        QTest::newRow("wait 900 ns late") << 0.1 << 15.0 << qint64(666) << qint64(-900) << true;
         // The schedule's sums cut a nanosecond off: the allowance less 1 ns
         // keeps the schedule, the allowance itself moves it.
         QTest::newRow("665 ns") << 0.1 << 15.0 << qint64(666) << qint64(665) << false;
@@ -512,12 +514,13 @@ private slots:
         const auto expected = Schedule(x);
         const size_t k = 2 * (x.m_nAccPulses + 10); // a rising edge at cruise
         const qint64 t0 = CClock::NowNs();
-        CClock::StallVirtualAt(t0 + expected[k], stall, CClock::EStall::AfterLook);
+        CClock::StallVirtualAt(t0 + expected[k], std::abs(stall),
+                               stall > 0 ? CClock::EStall::AfterLook : CClock::EStall::BeforeLook);
         QVERIFY(Run());
         const auto edges = Edges(*m_pBank, STEP_PIN[X_AXIS]);
         QCOMPARE(edges.size() + 1, expected.size());
         for (size_t e = 0; e < edges.size(); ++e)
-            QCOMPARE(edges[e] - t0, expected[e] + (e == k || (moves && e > k) ? stall : 0));
+            QCOMPARE(edges[e] - t0, expected[e] + (e == k || (moves && e > k) ? std::abs(stall) : 0));
     }
 
     // The report over a job's segments: hold-ups over 1 ms, whether a wait

@@ -32,6 +32,14 @@ void TestCarvingPitch::snapping_data()
     QTest::newRow("pitch to 640-a-mm steps") << true << 0.3003 << 0.0015625 << 193 * 0.0015625 << true;
     QTest::newRow("already whole 640-a-mm steps") << true << 0.3 << 0.0015625 << 0.3 << false;
     QTest::newRow("lowered to 640-a-mm steps") << false << 0.3003 << 0.0015625 << 0.3 << true;
+    // A pixel of 214 steps of 0.0015625 mm: steps of whole pixels, not of
+    // the 0.3344 the pixel reads as (two of those would be 428.03 steps).
+    QTest::newRow("X step 0.5 on pixels of 214 steps") << false << 0.5 << 0.334375 << 0.334375 << true;
+    QTest::newRow("Y step 1 on pixels of 214 steps") << false << 1.0 << 0.334375 << 0.66875 << true;
+    QTest::newRow("one such pixel typed as shown") << false << 0.3344 << 0.334375 << 0.334375 << false;
+    QTest::newRow("two such pixels typed as shown") << false << CCarvingPitch::Round4(0.66875) << 0.334375 << 0.66875
+                                                   << false;
+    QTest::newRow("a unit short of two such pixels") << false << 0.6686 << 0.334375 << 0.334375 << true;
 }
 
 void TestCarvingPitch::snapping()
@@ -61,6 +69,9 @@ void TestCarvingPitch::layout_data()
     QTest::newRow("length kept") << true << 200.0 << QSize(1000, 500) << 0.2 << 200.0 << 100.0 << false;
     QTest::newRow("width kept") << false << 50.0 << QSize(1000, 500) << 0.1 << 100.0 << 50.0 << false;
     QTest::newRow("width raised") << false << 100.0 << QSize(100, 333) << 0.301 << 100 * 0.301 << 333 * 0.301 << true;
+    // 300.04 mm over 1000 pixels reads as 0.3000 mm a pixel, whole motor
+    // steps: laid at that pitch, 300 mm.
+    QTest::newRow("length to the pitch shown") << true << 300.04 << QSize(1000, 500) << 0.3 << 300.0 << 150.0 << true;
     QTest::newRow("no picture") << true << 100.0 << QSize(0, 0) << 0.0 << 100.0 << 0.0 << false;
 }
 

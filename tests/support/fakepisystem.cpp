@@ -1,5 +1,7 @@
 #include "fakepisystem.h"
 
+#include "hal/clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -41,6 +43,30 @@ void CFakePiSystem::AddPwmChip(int number, const QString& device)
     WriteFileIn(sysfs, chip + QStringLiteral("/export"), QByteArray());
 }
 
+// What the kernel's PWM sysfs refuses: a duty cycle past the period, a
+// polarity while the channel runs or before it has a period.
+int CFakePiSystem::KernelRefuses(const QString& relative, const QByteArray& text) const
+{
+    const QString name = relative.section(QLatin1Char('/'), -1);
+    const QString channel = relative.section(QLatin1Char('/'), 0, -2);
+    auto read = [&](const char* file) {
+        QFile f(sysfs.filePath(channel + QLatin1Char('/') + QLatin1String(file)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    const qint64 value = text.trimmed().toLongLong();
+    if (name == QLatin1String("period") && value < read("duty_cycle").toLongLong())
+        return EINVAL;
+    if (name == QLatin1String("duty_cycle") && value > read("period").toLongLong())
+        return EINVAL;
+    if (name == QLatin1String("polarity")) {
+        if (read("enable") == "1")
+            return EBUSY;
+        if (read("period").toLongLong() == 0 || (text != "normal" && text != "inversed"))
+            return EINVAL;
+    }
+    return 0;
+}
+
 int CFakePiSystem::WriteFile(const QString& path, const QByteArray& text)
 {
     const QString relative = QDir(sysfs.path()).relativeFilePath(path);
@@ -50,14 +76,26 @@ int CFakePiSystem::WriteFile(const QString& path, const QByteArray& text)
     }
     if (!QFile::exists(path))
         return ENOENT;
+    const auto exported = exportedAtNs.find(relative.section(QLatin1Char('/'), 0, -2));
+    if (exported != exportedAtNs.end()
+        && (udevDelayNs < 0 || CClock::NowNs() < exported->second + udevDelayNs)) {
+        ++refusedWrites;
+        return EACCES;
+    }
+    if (int error = KernelRefuses(relative, text))
+        return error;
     sysfsWrites << relative + QLatin1Char('=') + QString::fromLatin1(text);
     // The kernel makes the channel's folder when it is exported.
     if (relative.endsWith(QLatin1String("/export"))) {
+        if (!exportMakesChannel)
+            return 0;
         const QString channel = relative.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/pwm") + text;
         if (!QDir(sysfs.path()).mkpath(channel))
             return EIO;
         for (const char* name : {"period", "duty_cycle", "enable"})
             WriteFileIn(sysfs, channel + QLatin1Char('/') + QLatin1String(name), "0\n");
+        WriteFileIn(sysfs, channel + QStringLiteral("/polarity"), "normal\n");
+        exportedAtNs[channel] = CClock::NowNs();
         return 0;
     }
     QFile f(path);

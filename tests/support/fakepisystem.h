@@ -2,8 +2,9 @@
 // The kernel as a Raspberry Pi would show it to the pin backends, kept in
 // memory: a device-tree folder, the register blocks (the Pi 1-4's GPIO, PWM
 // and clock blocks, the Pi 5's RP1 window), a sysfs tree with PWM chips in a
-// temporary folder, device errors to give, and a recorder of the spidev calls
-// that answers transfers with scripted bytes.
+// temporary folder (with the kernel's rules for a PWM channel's files, and
+// udev's late hand-over of them), device errors to give, and a recorder of
+// the spidev calls that answers transfers with scripted bytes.
 #include "hal/pins.h"
 #include "hal/pipinbackend.h"
 #include "hal/rp1pinbackend.h"
@@ -54,6 +55,14 @@ public:
     QStringList sysfsWrites;
     // A write to a sysfs path ending in this key fails with its errno.
     std::map<QString, int> sysfsErrors;
+    // The kernel's export: false leaves the channel's folder out (it never
+    // appears).
+    bool exportMakesChannel = true;
+    // udev handing an exported channel's files to group gpio: until this
+    // long after the export (on CClock) writes to them are refused with
+    // EACCES; negative: never. refusedWrites counts those refusals.
+    qint64 udevDelayNs = 0;
+    int refusedWrites = 0;
     QString SysfsFile(const QString& relative) const { return sysfs.filePath(relative); }
 
     QString DeviceTreeFolder() const override { return dt.path(); }
@@ -85,7 +94,9 @@ public:
 
 private:
     void WriteFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& data);
+    int KernelRefuses(const QString& relative, const QByteArray& text) const;
     QTemporaryDir dt, sysfs;
+    std::map<QString, qint64> exportedAtNs; // by channel folder
 };
 
 // Keeps a backend behind CPins for one test; the simulated bank after.
