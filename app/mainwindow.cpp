@@ -647,7 +647,11 @@ void MainWindow::FinishOperation(bool bAborted)
     default:
         break;
     }
-    if (!strMsg.isEmpty() && !AppConfig::m_bEmergencyStopON)
+    // Under the emergency stop a job's end is not told, except a profile's:
+    // it keeps the rows it probed, and the operator must know they are not
+    // the whole grid.
+    const bool bProfileAborted = iRunMode == AppControl::RUN_Z_PROFILE && bAborted;
+    if (!strMsg.isEmpty() && (!AppConfig::m_bEmergencyStopON || bProfileAborted))
         AddLogMsg(strMsg, bAborted ? MSG_ERROR : MSG_INFO);
 
     if (iRunMode == AppControl::RUN_SHAPES || iRunMode == AppControl::RUN_IMG_CARVING
@@ -748,10 +752,11 @@ void MainWindow::EmergencyStop(const QString& strMsg)
     m_AppCtrl.StopAll();
     SpindleOffForSafety();
     SetSpindleLook(SPINDLE_OFF);
+    // Told first: what the stop ended is told after it.
+    AddLogMsg(strMsg, MSG_ERROR);
     // The operation is over only once its thread has seen the stop and
     // ended: until then it may still read the program.
     EndStoppedOperation(ESTOP_END_WAIT_MS);
-    AddLogMsg(strMsg, MSG_ERROR);
     if (!AppConfig::m_bSimulationMode && AppConfig::m_iPgmStatusOutput >= 0)
         CRpiGpio::WriteOutput(quint16(AppConfig::m_iPgmStatusOutput), 0);
     // Start and Pause look idle at once, also while the thread winds down.
@@ -823,7 +828,9 @@ void MainWindow::Btn_Start_pressed()
         RndBtnRefresh(&m_BtnStart);
         return;
     }
-    if (SettingsWindowShown()) {
+    // A paused operation goes on whichever window is shown: a Z profile is
+    // run from the job settings window.
+    if (m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE && SettingsWindowShown()) {
         AddLogMsg(QStringLiteral("Please select G-Code/Shape-Cutting/Image-Carving Window"), MSG_ERROR);
         RndBtnRefresh(&m_BtnStart);
         return;
@@ -849,7 +856,7 @@ void MainWindow::Btn_Start_pressed()
 
 void MainWindow::Btn_Pause_pressed()
 {
-    if (m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE || m_bOperationEnding) {
+    if (m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE || m_bOperationEnding || PauseRefused()) {
         RndBtnRefresh(&m_BtnPause);
         return;
     }
@@ -862,6 +869,14 @@ void MainWindow::Btn_Pause_pressed()
     m_BtnStart.setEnabled(true);
     m_BtnStart.SetReleased();
     m_BtnPause.setEnabled(false);
+}
+
+bool MainWindow::PauseRefused()
+{
+    if (AppControl::HoldsOnPause(m_AppCtrl.m_iRunMode))
+        return false;
+    AddLogMsg(QStringLiteral("This operation cannot be paused: press Stop to halt the machine"), MSG_ERROR);
+    return true;
 }
 
 bool MainWindow::EndOperationByReset()
@@ -948,11 +963,13 @@ void MainWindow::on_Btn_StartPause_clicked()
     QPushButton* pBtn = ui->Btn_StartPause;
     pBtn->setStyleSheet(BTN_BKGND_GRAY);
     // Nothing to pause or resume while a stopped operation winds down.
-    if (m_AppCtrl.m_bExecOneLine || SettingsWindowShown() || m_bOperationEnding) {
+    const bool bIdle = m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE;
+    if (m_AppCtrl.m_bExecOneLine || (bIdle && SettingsWindowShown()) || m_bOperationEnding ||
+        (!bIdle && !m_AppCtrl.m_bHold && PauseRefused())) {
         ResetBtnBkGnd(pBtn, BTN_BKGND_START);
         return;
     }
-    if (m_AppCtrl.m_iRunMode != AppControl::RUN_IDLE) {
+    if (!bIdle) {
         m_AppCtrl.m_bHold = !m_AppCtrl.m_bHold;
         if (m_AppCtrl.m_bHold) {
             AddLogMsg(QStringLiteral("Execution Paused! All axis will be stopped after last command is completed"),

@@ -266,6 +266,9 @@ private:
     bool StartShownJob(bool bCheckShapeEditing);
     // The job settings, user settings or machine settings window is shown.
     bool SettingsWindowShown() const;
+    // Pause asked for during an operation that does not hold (homing, the
+    // move to work zero, the Z zero probe): says so and returns true.
+    bool PauseRefused();
     // Shows wnd in the work area and marks btn as its selector.
     void SelectWindow(QDialog* pWnd, QPushButton* pBtn);
     // The emergency stop is set: every axis stops, the operation ends, the

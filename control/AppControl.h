@@ -75,6 +75,14 @@ public:
 
     // True when none of the axes in use reports motion.
     bool IsMachineIdle();
+    // True for the operations that hold at their next move (or probe point)
+    // while paused: shape cutting, image carving, G-code and the Z profile.
+    // Homing, the move to work zero and the Z zero probe run to their end.
+    static bool HoldsOnPause(int iRunMode)
+    {
+        return iRunMode == RUN_SHAPES || iRunMode == RUN_IMG_CARVING || iRunMode == RUN_GCODE ||
+               iRunMode == RUN_Z_PROFILE;
+    }
     // True while an operation is in progress: its thread runs, or it has not
     // been acknowledged yet (m_iRunMode is not back at 0).
     bool IsOperationRunning() const { return isRunning() || m_iRunMode != RUN_IDLE; }
@@ -299,6 +307,15 @@ public:
     bool m_bArcModal = false;
     eDirection m_eArcDir = DIR_CW;
     int m_iToolChangeDepth = 0;  // tool-change files being run, one inside the other
+    // The velocity command of the last feed split (SetAccAndVel), so that a
+    // segment can be split again from another start.
+    eGMoveCmnd m_eLastSplitCmd = CMND_G01;
+    // The run has held since the last segment started: the operator may have
+    // moved axes by hand, and the feeds split before (or from the program's
+    // position) would not lead them straight to the segment's end, so the
+    // next segment is split again from where they stand. Operation thread
+    // only.
+    bool m_bSplitFromAxes = false;
     bool m_bProgramEnded = false; // the last line ended the program (M02, M30, G28, G30)
 
     // How long the end of a run waits for a status save still writing.

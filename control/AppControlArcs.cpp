@@ -212,10 +212,12 @@ bool AppControl::CreateZProfile()
             if (r > 0 || c > 0) {
                 // A row starts where the last one ended, one step further in
                 // Y (Z is already up); along a row Z lifts before X moves.
+                // Paused, the profile holds there, the probe lifted clear of
+                // the work, and Start goes on with this point.
                 const stFloatPoint& target = targets[r][c];
-                const bool bMoved = c == 0 ? EngMoveAxisAbs(Y_AXIS, target.y, true)
-                                           : EngMoveAxisAbs(Z_AXIS, fLift, true) &&
-                                                 EngMoveAxisAbs(X_AXIS, target.x, true);
+                const bool bMoved = (c == 0 || EngMoveAxisAbs(Z_AXIS, fLift, true)) && WaitWhileHeld() &&
+                                    (c == 0 ? EngMoveAxisAbs(Y_AXIS, target.y, true)
+                                            : EngMoveAxisAbs(X_AXIS, target.x, true));
                 bool bTouched = false;
                 if (!bMoved || !ProbeDown(m_AxisCtrl[Z_AXIS].GetCurPos() - info.m_fZRange, bTouched))
                     return false;

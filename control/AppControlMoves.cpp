@@ -80,6 +80,7 @@ bool AppControl::GetPosToMov(uint uiLine, stFloatPoint& pos)
 
 bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd)
 {
+    m_eLastSplitCmd = cmd;
     const int iAxes = AxesInUse();
     qint64 iDist[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < iAxes; ++i)
@@ -172,8 +173,15 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
         }
     }
 
-    if (bSetAccVel && !SetAccAndVel(from, to, cmd))
-        return false;
+    // Axes moved by hand at a hold (here or before this line, a tool change
+    // or a pause) stand off the start the caller split the feeds from: split
+    // again from where they stand, as the caller would have, so the segment
+    // runs straight from there to its end.
+    if (bSetAccVel)
+        SetAccAndVel(from, to, cmd);
+    else if (m_bSplitFromAxes)
+        SetAccAndVel(from, to, m_eLastSplitCmd);
+    m_bSplitFromAxes = false;
 
     bool bMoves[5] = {false, false, false, false, false};
     bool bAny = false;
@@ -529,6 +537,9 @@ bool AppControl::WaitWhileHeld(bool* pHeld)
             // Moves the operator made by hand while held end before the run
             // goes on.
             if (!bHeld || IsMachineIdle()) {
+                // The operator may have moved axes by hand meanwhile.
+                if (bHeld)
+                    m_bSplitFromAxes = true;
                 if (pHeld)
                     *pHeld = bHeld;
                 return true;

@@ -7,6 +7,7 @@
 #include "mainwindowlog.h"
 #include "motiontrace.h"
 #include "picturebytes.h"
+#include "pointsupport.h"
 #include "formcheck.h"
 #include "simcontroller.h"
 #include "testsupport.h"
@@ -100,6 +101,10 @@ private slots:
     void operationFinishMessages();
     void zProfileEndIsLogged_data();
     void zProfileEndIsLogged();
+    void pauseHoldsAZProfile();
+    void stopEndsAZProfile();
+    void pauseOnlyWhereTheOperationHolds_data();
+    void pauseOnlyWhereTheOperationHolds();
     void rotaryHomeButtonsAfterJob_data();
     void rotaryHomeButtonsAfterJob();
     void operationFinishFromAnotherThread();
@@ -1004,7 +1009,9 @@ void TestMainWindow::operationFinishMessages()
         w.m_AppCtrl.m_bHold = true;
         w.m_BtnStart.setEnabled(false);
         w.OnOperationFinish();
-        QCOMPARE(LogLines(w), message.isEmpty() || bEStop ? QStringList() : QStringList{message});
+        // Under the emergency stop only a profile's abort is told.
+        const bool bTold = !message.isEmpty() && (!bEStop || (mode == AppControl::RUN_Z_PROFILE && !completed));
+        QCOMPARE(LogLines(w), bTold ? QStringList{message} : QStringList());
         QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), 0);
         QVERIFY(!w.m_AppCtrl.m_bHold);
         QVERIFY(w.m_BtnStart.isEnabled());
@@ -1027,18 +1034,27 @@ void TestMainWindow::zProfileEndIsLogged_data()
         << QColor(255, 150, 0);
 }
 
+namespace {
+// A profile of this size at a 10 mm step, on axes of 0.01 mm a step.
+void SetProfile(double fLength, double fWidth)
+{
+    stZProfileInfo& info = AppConfig::m_ZProfileInfo;
+    info = stZProfileInfo();
+    info.m_fLength = fLength;
+    info.m_fWidth = fWidth;
+    info.m_fXYStep = 10;
+    for (int i = X_AXIS; i <= Z_AXIS; ++i)
+        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
+}
+} // namespace
+
 void TestMainWindow::zProfileEndIsLogged()
 {
     QFETCH(double, surface);
     QFETCH(QStringList, log);
     QFETCH(QColor, colour);
+    SetProfile(20, 10);
     stZProfileInfo& info = AppConfig::m_ZProfileInfo;
-    info = stZProfileInfo();
-    info.m_fLength = 20;
-    info.m_fWidth = 10;
-    info.m_fXYStep = 10;
-    for (int i = X_AXIS; i <= Z_AXIS; ++i)
-        AppConfig::m_fAxisMovPerPulse[i] = 0.01;
     MainWindow w;
     CSurfaceProbe probe([surface](double, double) { return surface; });
     w.ClearLog();
@@ -1049,6 +1065,132 @@ void TestMainWindow::zProfileEndIsLogged()
     // The whole grid, or nothing of a profile stopped on its first row.
     QCOMPARE(info.m_lstGrid.size(), surface == 0.0 ? 2 : 0);
     info = stZProfileInfo();
+}
+
+void TestMainWindow::pauseHoldsAZProfile()
+{
+    // Paused as the probe touches at X 20 on the first row: the profile
+    // holds before its next point, with the probe lifted, until Start
+    // (pressed in the job settings window it was started from) goes on.
+    // Over a flat work-piece at Z 0.
+    SetProfile(40, 20);
+    MainWindow w;
+    w.on_Btn_JobSettings_clicked();
+    std::atomic<bool> bReached{false};
+    CSurfaceProbe probe([&](double x, double) {
+        if (x >= 20.0 && !bReached.exchange(true))
+            w.m_AppCtrl.m_bHold = true; // the flag the Pause below sets, at this very point
+        return 0.0;
+    });
+    w.ClearLog();
+    QVERIFY(w.m_AppCtrl.RunZProfile());
+    QVERIFY(TickUntil(w, [&]() { return bReached.load(); }));
+    w.m_BtnPause.SetPressed();
+    w.Btn_Pause_pressed();
+    QCOMPARE(LogLines(w).first(),
+             QStringLiteral("Execution Paused! All axis will be stopped after last command is completed"));
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.IsHeldBetweenSegments() && w.m_AppCtrl.IsMachineIdle(); }));
+    const stFloatPoint held = Pt(w.m_AppCtrl.GetCurPos(X_AXIS), w.m_AppCtrl.GetCurPos(Y_AXIS),
+                                 w.m_AppCtrl.GetCurPos(Z_AXIS));
+    QCOMPARE(held.x, 20.0);
+    QCOMPARE(held.z, 1.5); // half the probing range above the work
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(5);
+        w.OnTimer();
+    }
+    QCOMPARE(w.m_AppCtrl.GetCurPos(X_AXIS), held.x);
+    QCOMPARE(w.m_AppCtrl.GetCurPos(Z_AXIS), held.z);
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), int(AppControl::RUN_Z_PROFILE));
+    QVERIFY(w.m_BtnStart.isEnabled());
+
+    w.m_BtnStart.SetPressed();
+    w.Btn_Start_pressed();
+    QVERIFY(!w.m_AppCtrl.m_bHold);
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE; }));
+    const QStringList lstLog = LogLines(w);
+    QCOMPARE(lstLog.first(), QStringLiteral("Z profiling completed"));
+    QVERIFY(!lstLog.contains(QStringLiteral("Please select G-Code/Shape-Cutting/Image-Carving Window")));
+    const auto& grid = AppConfig::m_ZProfileInfo.m_lstGrid;
+    QCOMPARE(grid.size(), 3);
+    for (const auto& row : grid)
+        QCOMPARE(row.size(), 5);
+    AppConfig::m_ZProfileInfo = stZProfileInfo();
+}
+
+void TestMainWindow::stopEndsAZProfile()
+{
+    // Stop on the second row (as the probe touches at X 20 there): the log
+    // says the stop and that the profile was aborted, and the first row,
+    // probed whole, is kept.
+    SetProfile(40, 20);
+    MainWindow w;
+    w.on_Btn_JobSettings_clicked();
+    CSurfaceProbe probe([](double x, double y) {
+        if (y >= 10.0 && x <= 20.0)
+            AppConfig::m_bEmergencyStopON = true; // the flag Stop sets, at this very point
+        return 0.0;
+    });
+    w.ClearLog();
+    QVERIFY(w.m_AppCtrl.RunZProfile());
+    QVERIFY(TickUntil(w, [&]() { return AppConfig::m_bEmergencyStopON.load(); }));
+    w.m_BtnStop.SetPressed();
+    w.Btn_Stop_pressed();
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE && !w.m_AppCtrl.isRunning(); }));
+    QCOMPARE(LogLines(w).mid(0, 3),
+             (QStringList{"Z profiling aborted", "Emergency switch pressed", "Z profiling Started"}));
+    QCOMPARE(LogColour(w, 0), QColor(255, 150, 0));
+    const auto& grid = AppConfig::m_ZProfileInfo.m_lstGrid;
+    QCOMPARE(grid.size(), 1);
+    QCOMPARE(grid[0].size(), 5);
+    QCOMPARE(grid[0].last().x, 40.0);
+    AppConfig::m_ZProfileInfo = stZProfileInfo();
+}
+
+void TestMainWindow::pauseOnlyWhereTheOperationHolds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("move to work zero") << int(AppControl::RUN_WORK_ZERO) << false;
+    QTest::newRow("machine homing") << int(AppControl::RUN_MCH_HOMING) << false;
+    QTest::newRow("shape cutting") << int(AppControl::RUN_SHAPES) << true;
+    QTest::newRow("image carving") << int(AppControl::RUN_IMG_CARVING) << true;
+    QTest::newRow("G-code") << int(AppControl::RUN_GCODE) << true;
+    QTest::newRow("Z zero by probe") << int(AppControl::RUN_Z_PROBE) << false;
+    QTest::newRow("Z profile") << int(AppControl::RUN_Z_PROFILE) << true;
+}
+
+void TestMainWindow::pauseOnlyWhereTheOperationHolds()
+{
+    // Homing, the move to work zero and the Z zero probe run to their end:
+    // Pause (the round button and the form's) says so instead of claiming a
+    // pause; the operations that hold are paused. In the job settings window,
+    // where a Z profile is started.
+    QFETCH(int, mode);
+    QFETCH(bool, holds);
+    const QString strPaused =
+        QStringLiteral("Execution Paused! All axis will be stopped after last command is completed");
+    const QString strRefused = QStringLiteral("This operation cannot be paused: press Stop to halt the machine");
+    MainWindow w;
+    w.on_Btn_JobSettings_clicked();
+    w.m_AppCtrl.m_iRunMode = mode;
+    w.ClearLog();
+    w.m_BtnPause.SetPressed();
+    w.Btn_Pause_pressed();
+    QCOMPARE(bool(w.m_AppCtrl.m_bHold), holds);
+    QCOMPARE(LogLines(w), QStringList{holds ? strPaused : strRefused});
+    QCOMPARE(w.m_BtnPause.isEnabled(), !holds);
+    if (!holds)
+        QVERIFY(QTest::qWaitFor([&]() { return !Pressed(w.m_BtnPause); }, 2000));
+
+    w.m_AppCtrl.m_bHold = false;
+    w.ClearLog();
+    QPushButton* pStartPause = w.ui->Btn_StartPause;
+    pStartPause->click();
+    QCOMPARE(bool(w.m_AppCtrl.m_bHold), holds);
+    QCOMPARE(LogLines(w), QStringList{holds ? strPaused : strRefused});
+    QCOMPARE(pStartPause->text(), holds ? QStringLiteral("Resume") : QStringLiteral("Start"));
+    w.m_AppCtrl.m_bHold = false;
+    w.m_AppCtrl.m_iRunMode = AppControl::RUN_IDLE;
 }
 
 void TestMainWindow::rotaryHomeButtonsAfterJob_data()

@@ -95,6 +95,28 @@ stRun RunProgram(const QStringList& lines)
     return runner.Run();
 }
 
+// A program of n rapid moves along X, its status saved to "/nc/part.ncc".
+QStringList SavedRapids(int n)
+{
+    QStringList program;
+    for (int i = 0; i < n; ++i)
+        program << QStringLiteral("G0 X%1").arg(i + 1);
+    AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
+    AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+    return program;
+}
+
+// The errors among a run's messages.
+QStringList ErrorsOf(const QStringList& messages)
+{
+    QStringList errors;
+    for (const QString& strMsg : messages) {
+        if (strMsg.startsWith(QLatin1String("error:")))
+            errors << strMsg;
+    }
+    return errors;
+}
+
 // Waits (real time) until `cond` holds.
 template <typename F>
 bool WaitFor(F cond, int iTimeoutMs = 10000)
@@ -905,11 +927,7 @@ private slots:
     // in, as on a full disk): the log says so once, and every line runs.
     void failingStatusSavesAreLoggedOnce()
     {
-        QStringList program;
-        for (int i = 0; i < 120; ++i)
-            program << QStringLiteral("G0 X%1").arg(i + 1);
-        AppConfig::m_GCodeRunSettings.m_bSaveExecStatus = true;
-        AppConfig::m_GCodeRunSettings.m_strGCodeFile = "/nc/part.ncc";
+        const QStringList program = SavedRapids(120);
         const QString strRoot = m_pSetup->m_Folder.Root();
         QTemporaryDir noWorkingFolder;
         CProgramRunner runner(program);
@@ -926,15 +944,46 @@ private slots:
         QVERIFY(run.finished);
         QCOMPARE(run.segments.size(), 120);
         QVERIFY2(saves.size() >= 2, qPrintable(QString::number(saves.size())));
-        QStringList errors;
-        for (const QString& strMsg : run.messages) {
-            if (strMsg.startsWith(QLatin1String("error:")))
-                errors << strMsg;
-        }
+        const QStringList errors = ErrorsOf(run.messages);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("error: Unable to save the G-code execution status file "
                                       + noWorkingFolder.path() + "/DIR_ADI/GCodeStatus.dat: "),
                  qPrintable(errors[0]));
+    }
+
+    // Runs on one controller, their saves failing (no working folder to write
+    // in) or not: each failing run logs its own first failure once, whatever
+    // an earlier run logged, and a run whose saves succeed logs none, also
+    // right after failing ones.
+    void statusSaveFailureLoggedOncePerRun()
+    {
+        const QStringList program = SavedRapids(40);
+        const QString strRoot = m_pSetup->m_Folder.Root();
+        QTemporaryDir noWorkingFolder;
+        CProgramRunner runner(program);
+        // The last line waits for every save queued before it, so that each
+        // run's failures are its own to tell.
+        QObject::connect(
+            &runner.m_Ctrl, &AppControl::SelNxtGCodeLine, &runner.m_Ctrl,
+            [](uint uiLine) {
+                if (uiLine == 39)
+                    WaitFor([] { return !AppControl::m_bWritingGCodeExecStatusFile; });
+            },
+            Qt::DirectConnection);
+        for (bool bFailing : {true, true, false, true, false, false}) {
+            CAppPaths::SetRoot(bFailing ? noWorkingFolder.path() : strRoot);
+            int nSaves = 0;
+            runner.m_Ctrl.m_fnExecStatusSaveStarted = [&nSaves](int) { ++nSaves; };
+            const stRun run = runner.Run();
+            QVERIFY(run.finished);
+            QVERIFY(nSaves >= (bFailing ? 2 : 1));
+            const QStringList errors = ErrorsOf(run.messages);
+            QCOMPARE(errors.size(), bFailing ? 1 : 0);
+            if (bFailing)
+                QVERIFY2(errors[0].startsWith("error: Unable to save the G-code execution status file "),
+                         qPrintable(errors[0]));
+        }
+        CAppPaths::SetRoot(strRoot);
     }
 
     void runEndWaitsForTheStatusSave()

@@ -11,6 +11,7 @@
 #include "control/AppControl.h"
 #include "core/AppConfig.h"
 #include "core/UnitConverter.h"
+#include "machine/allaxisctrl.h"
 #include "pointsupport.h"
 #include "segmentlog.h"
 #include "simcontroller.h"
@@ -250,6 +251,30 @@ private slots:
         // The run starts at the slowest axis feed; an F word with the
         // program feed not in use leaves it there, the arc's too.
         QCOMPARE(AppConfig::m_GCodeRunSettings.m_fFeed, programFeed ? 600 * 0.0166667 : 15.0);
+    }
+
+    // The moves of shape cutting and carving split their own feeds: a rapid
+    // at the rapid feed, a feed move at the operator's feed, the other axis
+    // at its share of the longer travel.
+    void movesThatSplitTheirOwnFeed()
+    {
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CSegmentLog log(ctrl);
+        CAllAxisCtrl::StartAutoMode(&ctrl);
+        QVERIFY(ctrl.G00_Move(Pt(10, 5), true, true));
+        QVERIFY(ctrl.G01_Move(Pt(6, 13), true, true));
+        CAllAxisCtrl::StopAutoMode();
+        while (CAllAxisCtrl::m_bAutoModeRunning)
+            QThread::yieldCurrentThread();
+        const QList<stSegment> segments = log.Segments();
+        QCOMPARE(segments.size(), 2);
+        const double fRapid = AppConfig::m_fMinMaxAxisFeed;
+        const double fUser = AppConfig::m_fUserAxisFeed[Y_AXIS];
+        QCOMPARE(segments[0].m_fFeed[X_AXIS], fRapid);
+        QCOMPARE(segments[0].m_fFeed[Y_AXIS], fRapid / 2);
+        QCOMPARE(segments[1].m_fFeed[Y_AXIS], fUser);
+        QCOMPARE(segments[1].m_fFeed[X_AXIS], fUser / 2);
     }
 
 private:

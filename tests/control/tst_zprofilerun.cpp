@@ -233,6 +233,72 @@ private slots:
         ctrl.m_iRunMode = AppControl::RUN_IDLE;
     }
 
+    // A move the travel refuses (X beyond its limit, with home switches)
+    // ends the profile at once with the axis's own text: no probing where X
+    // stands, no further point, and the row it was on is not kept.
+    void refusedMoveEndsTheProfile()
+    {
+        AppConfig::m_bHomeSensorsUsed = true;
+        AppConfig::m_fAxisPosDirLimit[X_AXIS] = 25; // machine X 0 to 25
+        AppConfig::m_fAxisWorkZero[Y_AXIS] = -50;   // Y 50 mm into its travel
+        AppConfig::m_fAxisWorkZero[Z_AXIS] = -20;   // Z 20 mm below the top
+        AppConfig::m_fZSafePos = -10;               // machine Z: work Z 10
+        SetProfile(30, 10, 10);
+        AppControl ctrl;
+        ctrl.InitMachine();
+        ctrl.SetMchHome();
+        CSurfaceProbe surface(Tilted);
+        QVERIFY(ctrl.RunZProfile());
+        QVERIFY(FinishOperation(ctrl));
+        const QStringList messages = TakeMessages(ctrl);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("error: X "), qPrintable(messages[0]));
+        QVERIFY(!ctrl.m_bJobCompleted);
+        QVERIFY(AppConfig::m_ZProfileInfo.m_lstGrid.isEmpty());
+        QCOMPARE(ctrl.GetCurPos(X_AXIS), 20.0);
+        QCOMPARE(ctrl.GetCurPos(Y_AXIS), 0.0);
+        QCOMPARE(ctrl.GetCurPos(Z_AXIS), 10.0); // lifted to the safe height at the end
+    }
+
+    // Stop (the emergency stop and StopAll, as the main window does it) on
+    // the second row, as the probe goes down at X 5 there: the probing ends
+    // where it is, the first row (probed whole) stays with its heights, the
+    // profile is not completed, Z is neither lifted nor left watching the
+    // probe, and nothing moves after the stop, also once it is released.
+    void stopKeepsTheRowsProbedWhole()
+    {
+        SetProfile(25, 20, 10);
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CSurfaceProbe surface([](double x, double y) {
+            if (y >= 10.0 && x <= 10.0)
+                AppConfig::m_bEmergencyStopON = true;
+            return Tilted(x, y);
+        });
+        QVERIFY(ctrl.RunZProfile());
+        QVERIFY(QTest::qWaitFor([] { return AppConfig::m_bEmergencyStopON.load(); }, 20000));
+        ctrl.StopAll();
+        QVERIFY(WaitThreadEnd(ctrl));
+        QVERIFY(!ctrl.m_bJobCompleted);
+        QVERIFY(!ctrl.m_bOperationFinished);
+        const auto& grid = AppConfig::m_ZProfileInfo.m_lstGrid;
+        QCOMPARE(grid.size(), 1);
+        QCOMPARE(grid[0].size(), 4);
+        for (const stFloatPoint& p : grid[0])
+            QVERIFY2(std::fabs(p.z - Tilted(p.x, p.y)) <= 0.01, qPrintable(QString::number(p.z)));
+        QVERIFY(!ctrl.m_AxisCtrl[Z_AXIS].m_bStopOnZProbe);
+        const stFloatPoint stopped = Pt(ctrl.GetCurPos(X_AXIS), ctrl.GetCurPos(Y_AXIS), ctrl.GetCurPos(Z_AXIS));
+        QCOMPARE(stopped.y, 10.0);
+        QVERIFY(stopped.z <= 1.5); // on its way down to the work, not lifted
+        AppConfig::m_bEmergencyStopON = false;
+        ctrl.m_iRunMode = AppControl::RUN_IDLE;
+        QTest::qWait(50);
+        QCOMPARE(ctrl.GetCurPos(X_AXIS), stopped.x);
+        QCOMPARE(ctrl.GetCurPos(Y_AXIS), stopped.y);
+        QCOMPARE(ctrl.GetCurPos(Z_AXIS), stopped.z);
+        QCOMPARE(TakeMessages(ctrl), QStringList());
+    }
+
     // In simulation nothing touches the probe: a dry run records every point
     // at the lowest Z reached, says so once, drives no step pin and still
     // ends with Z at the safe height.
