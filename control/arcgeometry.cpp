@@ -291,21 +291,18 @@ bool CArcGeometry::GeneratePoints(const stGCodeEllipseInfo& arc, const stFloatPo
     // point on the other side of the start.
     const double sense = cw ? -1.0 : 1.0;
     auto angleOf = [&](double pu, double pv) { return std::atan2(pv - cv, pu - cu); };
-    auto turnBetween = [&](double from, double to) {
-        const double d = std::remainder(sense * (to - from), 2.0 * M_PI); // -pi..pi
-        return d;
-    };
+    auto turnBetween = [&](double from, double to) { return std::remainder(sense * (to - from), 2.0 * M_PI); };
     double total = turnBetween(angleOf(su, sv), angleOf(eu, ev));
     if (total < 0.0)
         total += 2.0 * M_PI;
-    // An end a motor step or less from the start on each axis and behind it
-    // is reached by a short move back: it is where the axis stands after
+    // An end a motor step or less from the start on each axis is reached by
+    // one short move, also a step behind: it is where the axis stands after
     // rounding. An end at the start's angle, off it only towards or away
     // from the centre, is a whole circle.
     const bool bNearStart = std::fabs(eu - su) <= Step(p.u) + 1e-9 && std::fabs(ev - sv) <= Step(p.v) + 1e-9;
     if (arc.m_bFullCircle)
         total = 2.0 * M_PI;
-    else if (bNearStart && total > M_PI)
+    else if (bNearStart)
         total = 0.0;
     else if (!bNearStart && radius * total < std::min(Step(p.u), Step(p.v)))
         total = 2.0 * M_PI;

@@ -338,6 +338,8 @@ private slots:
         QTest::newRow("Y a step ahead") << "G2 X0 Y0.001 I10 J0" << Pt(0, 0) << false << -0.0057;
         QTest::newRow("Y two steps ahead") << "G2 X0 Y0.002 I10 J0" << Pt(0, 0) << false << -0.0115;
         QTest::newRow("Y a step ahead, anticlockwise") << "G3 X0 Y-0.001 I10 J0" << Pt(0, 0) << false << 0.0057;
+        // At the start's angle but 0.02 further out: a whole turn out to it.
+        QTest::newRow("X 0.02 out at the start's angle") << "G2 X-0.02 Y0 I10 J0" << Pt(0, 0) << false << -360.0;
     }
     void endAStepOffTheStart()
     {
@@ -625,6 +627,10 @@ private slots:
             << Pt(1, 0) << "G2 I-0.5" << lowerBack + "; 0 0; " + upper + "; 1 0";
         QTest::newRow("G2 quarter onto the top")
             << Pt(0, 0) << "G2 X0.5 Y0.5 I0.5 J0" << "0.1 0.3; 0.2 0.4; 0.3 0.4583; 0.4 0.4899; 0.5 0.5";
+        // An end four motor steps past a point of the walk: that point is
+        // still cut, and a short move after it.
+        QTest::newRow("G2 just past the top")
+            << Pt(0, 0) << "G2 X0.505 Y0.5 I0.5 J0" << "0.1 0.3; 0.2 0.4; 0.3 0.4583; 0.4 0.4899; 0.5 0.5; 0.505 0.5";
     }
     void pointsOnTheStepGrid()
     {

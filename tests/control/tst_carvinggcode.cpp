@@ -191,11 +191,18 @@ private slots:
         for (int k = 1; k + 1 < rows.size(); ++k)
             QCOMPARE(rows[k - 1] - rows[k], qint64(642));
         // Columns between the two ends (1600 and 11240 steps, the end-mill
-        // radius in from each side) lie whole X steps from the end the
-        // pass started at.
+        // radius in from each side, 22.5 X steps apart) lie whole X steps
+        // from the end the pass started at: from 1600 going up, from 11240
+        // coming down.
         QVERIFY(columns.size() > 40);
-        for (qint64 x : columns) {
-            QVERIFY2(x == 11240 || (x - 1600) % 428 == 0 || (11240 - x) % 428 == 0, qPrintable(QString::number(x)));
+        for (int k = 1; k < columns.size(); ++k) {
+            const qint64 x = columns[k];
+            QVERIFY2(x >= 1600 && x <= 11240, qPrintable(QStringLiteral("X %1 steps").arg(x)));
+            if (x == 1600 || x == 11240 || x == columns[k - 1])
+                continue;
+            const bool up = x > columns[k - 1];
+            QVERIFY2(up ? (x - 1600) % 428 == 0 : (11240 - x) % 428 == 0,
+                     qPrintable(QStringLiteral("X %1 steps after %2").arg(x).arg(columns[k - 1])));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "control/imgcarving.h"
+#include "shapes/carvingpitch.h"
 
 #include <QtTest>
 
@@ -212,7 +213,27 @@ private slots:
             QCOMPARE(map.At(2, 1), 4.5);
     }
 
-    // Steps snap to whole pixels, the pixel size cut to 1/10000 mm.
+    // Pixels of whole motor steps that 1/10000 mm does not hold (213 steps
+    // of 0.0015625 mm, 0.3328125 mm): steps of five and seven pixels are
+    // five and seven pixels exactly, whole motor steps, not one pixel more
+    // for a pixel size cut to four decimals.
+    void stepsOfPixelsOfWholeMotorSteps()
+    {
+        const double px = 213 * 0.0015625;
+        stImgCarvingInfo info;
+        info.m_fLength = 300 * px;
+        info.m_fXStep = 5 * px;
+        info.m_fYStep = CCarvingPitch::Round4(7 * px); // as a file or a button gives it
+        QString err;
+        const QImage img = Grey(300, 200, 0);
+        QVERIFY2(CImgCarving::CreateImgZProfile(&img, info, 3.175, err), qPrintable(err));
+        QCOMPARE(int(info.m_nXStepPx), 5);
+        QCOMPARE(int(info.m_nYStepPx), 7);
+        QCOMPARE(info.m_fXStep, 5 * px);
+        QCOMPARE(info.m_fYStep, 7 * px);
+    }
+
+    // Steps snap to whole pixels.
     void pixelCountsAndSnappedSteps()
     {
         stImgCarvingInfo info;

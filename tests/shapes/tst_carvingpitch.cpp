@@ -27,6 +27,7 @@ void TestCarvingPitch::snapping_data()
     QTest::newRow("X step 0.6 on pitch 0.2") << false << 0.6 << 0.2 << 0.6 << false;
     QTest::newRow("X step below one pixel") << false << 0.3 << 0.5 << 0.5 << true;
     QTest::newRow("no quantum") << true << 0.12345 << 0.0 << 0.12345 << false;
+    QTest::newRow("no pixel to lower to") << false << 0.5 << 0.0 << 0.5 << false;
     // 640 steps a mm: whole steps of the exact 0.0015625 mm (192 of them
     // are 0.3 mm), not of 16 internal units.
     QTest::newRow("pitch to 640-a-mm steps") << true << 0.3003 << 0.0015625 << 193 * 0.0015625 << true;
