@@ -168,6 +168,7 @@ MainWindow::MainWindow(QWidget* parent)
         connect(b.m_pBtn, SIGNAL(pressed()), this, b.m_pSlot);
     }
     connect(&m_BtnStop, SIGNAL(released()), this, SLOT(Btn_Stop_released()));
+    connect(&m_BtnStart, SIGNAL(released()), this, SLOT(Btn_Start_released()));
 
     m_nLastPwmFreq = 0;
     // The emergency-stop input is watched from the first pass of the event
@@ -825,7 +826,9 @@ void MainWindow::Btn_Start_pressed()
         return;
     }
     if (m_AppCtrl.m_bExecOneLine) {
+        // A single line runs: Start waits for it, and says so.
         RndBtnRefresh(&m_BtnStart);
+        AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return;
     }
     // A paused operation goes on whichever window is shown: a Z profile is
@@ -852,6 +855,16 @@ void MainWindow::Btn_Start_pressed()
     } else {
         RndBtnRefresh(&m_BtnStart);
     }
+}
+
+void MainWindow::Btn_Start_released()
+{
+    // Start is shown pressed with nothing started by the pendant's "." key,
+    // the program-start input, or a program stop while a single line runs.
+    // The click that lets it up is the operator's Start all the same: it
+    // starts the job or says why not, never nothing.
+    m_BtnStart.SetPressed();
+    Btn_Start_pressed();
 }
 
 void MainWindow::Btn_Pause_pressed()
@@ -964,8 +977,13 @@ void MainWindow::on_Btn_StartPause_clicked()
     pBtn->setStyleSheet(BTN_BKGND_GRAY);
     // Nothing to pause or resume while a stopped operation winds down.
     const bool bIdle = m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE;
-    if (m_AppCtrl.m_bExecOneLine || (bIdle && SettingsWindowShown()) || m_bOperationEnding ||
-        (!bIdle && !m_AppCtrl.m_bHold && PauseRefused())) {
+    QString strRefusal;
+    if (m_AppCtrl.m_bExecOneLine || m_bOperationEnding)
+        strRefusal = QStringLiteral("Machine in use");
+    else if (bIdle && SettingsWindowShown())
+        strRefusal = QStringLiteral("Please select G-Code/Shape-Cutting/Image-Carving Window");
+    if (!strRefusal.isEmpty() || (!bIdle && !m_AppCtrl.m_bHold && PauseRefused())) {
+        AddLogMsg(strRefusal, MSG_ERROR);
         ResetBtnBkGnd(pBtn, BTN_BKGND_START);
         return;
     }

@@ -133,6 +133,7 @@ public slots:
 
     // ---- Round buttons and the emergency stop ---------------------------
     void Btn_Start_pressed();
+    void Btn_Start_released();
     void Btn_Pause_pressed();
     void Btn_Reset_pressed();
     void Btn_Stop_pressed();

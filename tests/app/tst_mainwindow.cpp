@@ -97,6 +97,8 @@ private slots:
     void emergencyStopWaitsForTheController();
     void toolChangeHoldsAndStopsSpindle();
     void programStopResumesWithOneStart();
+    void startShownPressedStartsOnOneClick_data();
+    void startShownPressedStartsOnOneClick();
     void operationFinishMessages_data();
     void operationFinishMessages();
     void zProfileEndIsLogged_data();
@@ -597,7 +599,7 @@ void TestMainWindow::startRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("emergency stop") << 0 << "Release Emergency Switch";
     QTest::newRow("axis moving") << 1 << "Machine in use";
-    QTest::newRow("one line running") << 2 << QString();
+    QTest::newRow("one line running") << 2 << "Machine in use";
     QTest::newRow("settings window") << 3 << "Please select G-Code/Shape-Cutting/Image-Carving Window";
     QTest::newRow("loading") << 4 << "G-Code Loading. Please wait!";
     QTest::newRow("checking") << 5 << "G-Code Compiling. Please wait!";
@@ -708,11 +710,18 @@ void TestMainWindow::formStartPauseAndReset()
 
     // With a settings window shown the button only flashes.
     w.on_Btn_JobSettings_clicked();
+    w.ClearLog();
     pStartPause->click();
     QCOMPARE(pStartPause->text(), QStringLiteral("Start"));
     QCOMPARE(pStartPause->styleSheet(), BTN_BKGND_GRAY);
     QVERIFY(QTest::qWaitFor([&]() { return pStartPause->styleSheet() == BTN_BKGND_START; }, 2000));
     w.on_Btn_GCode_clicked();
+    // While a single line runs it says why it starts nothing.
+    w.m_AppCtrl.m_bExecOneLine = true;
+    pStartPause->click();
+    w.m_AppCtrl.m_bExecOneLine = false;
+    QCOMPARE(LogLines(w), (QStringList{"Machine in use", "Please select G-Code/Shape-Cutting/Image-Carving Window"}));
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), 0);
 
     w.m_AppCtrl.StartGCode(&program);
     QVERIFY(TickUntil(w, [&]() { return CAllAxisCtrl::GetMotionState(); }));
@@ -875,8 +884,8 @@ void TestMainWindow::emergencyStopWaitsForTheController()
     QVERIFY(!w.ui->Btn_JobSettings->isEnabled());
     QVERIFY(!w.m_DlgManual.isEnabled());
     // Released meanwhile: Start neither resumes the stopped job nor starts
-    // another (a single line still running ignores it without a word), and
-    // the ticks wait for the thread.
+    // another (it says the machine is in use), and the ticks wait for the
+    // thread.
     if (byInput) {
         bank.SetInput(AppConfig::m_iEStopInput, 0);
         w.OnTimer();
@@ -885,7 +894,7 @@ void TestMainWindow::emergencyStopWaitsForTheController()
     }
     QVERIFY(!AppConfig::m_bEmergencyStopON);
     w.Btn_Start_pressed();
-    QCOMPARE(LogLines(w).first(), oneLine ? strStopMsg : QStringLiteral("Machine in use"));
+    QCOMPARE(LogLines(w).first(), QStringLiteral("Machine in use"));
     QVERIFY(!w.m_AppCtrl.m_bHold);
     QVERIFY(w.m_BtnStart.isEnabled());
     // Nor do Pause and the form's Start / Pause hold it.
@@ -939,6 +948,54 @@ void TestMainWindow::programStopResumesWithOneStart()
     QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE; }));
     QCOMPARE(w.m_AppCtrl.GetCurPos(X_AXIS), 2.0);
     QCOMPARE(LogLines(w).first(), QStringLiteral("G-Code execution finished"));
+}
+
+void TestMainWindow::startShownPressedStartsOnOneClick_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("pendant key .") << true;
+    QTest::newRow("program-start input") << false;
+}
+
+void TestMainWindow::startShownPressedStartsOnOneClick()
+{
+    // The pendant's "." and the program-start input bring up the program
+    // with Start shown pressed. The operator's click on it is a Start: it
+    // lets the round button up, and that alone used to do nothing at all.
+    QFETCH(bool, byKey);
+    const QString strProgram = m_pSetup->m_Folder.Root() + QStringLiteral("/two.ncc");
+    WriteRaw(strProgram, "G01 X1 F600\nG01 X2\n");
+    AppConfig::m_bKeyboardCtrlUsed = byKey;
+    MainWindow w;
+    QVERIFY(w.m_DlgGCode.OpenAndCheck(strProgram));
+    QVERIFY(TickUntil(w, [&]() { return LogLines(w).contains(QStringLiteral("G-Code Compilation Completed")); }));
+    w.on_Btn_JobSettings_clicked();
+    if (byKey) {
+        QTest::keyClick(&w, Qt::Key_Period, Qt::KeypadModifier);
+        QVERIFY(TickUntil(w, [&]() { return Pressed(w.m_BtnStart); }));
+    } else {
+        CSimPinBank::Instance().SetInput(AppConfig::m_iPgmStartInput, 1);
+        w.OnTimer();
+    }
+    QCOMPARE(w.m_pActiveWnd, static_cast<QDialog*>(&w.m_DlgGCode));
+    QVERIFY(Pressed(w.m_BtnStart));
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), 0);
+
+    QTest::mouseClick(&w.m_BtnStart, Qt::LeftButton);
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), int(AppControl::RUN_GCODE));
+    QVERIFY(Pressed(w.m_BtnStart) && !w.m_BtnStart.isEnabled());
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE; }));
+    QCOMPARE(w.m_AppCtrl.GetCurPos(X_AXIS), 2.0);
+    QCOMPARE(LogLines(w).first(), QStringLiteral("G-Code execution finished"));
+
+    // Shown pressed where it cannot start: the click says why.
+    w.m_BtnStart.SetPressed();
+    w.m_AppCtrl.m_bExecOneLine = true;
+    QTest::mouseClick(&w.m_BtnStart, Qt::LeftButton);
+    w.m_AppCtrl.m_bExecOneLine = false;
+    QCOMPARE(LogLines(w).first(), QStringLiteral("Machine in use"));
+    QVERIFY(QTest::qWaitFor([&]() { return !Pressed(w.m_BtnStart); }, 2000));
+    CSimPinBank::Instance().SetInput(AppConfig::m_iPgmStartInput, 0);
 }
 
 void TestMainWindow::toolChangeHoldsAndStopsSpindle()
