@@ -19,6 +19,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
@@ -169,6 +170,9 @@ MainWindow::MainWindow(QWidget* parent)
     }
     connect(&m_BtnStop, SIGNAL(released()), this, SLOT(Btn_Stop_released()));
     connect(&m_BtnStart, SIGNAL(released()), this, SLOT(Btn_Start_released()));
+    // The main window's own buttons too: a clicked "Move Z Safe Pos" kept
+    // the focus, and a Space typed later moved Z again.
+    PressedByClickOnly(this);
 
     m_nLastPwmFreq = 0;
     // The emergency-stop input is watched from the first pass of the event
@@ -259,8 +263,23 @@ void MainWindow::EmbedAt(QDialog* pWnd, int iX, int iY)
     // Already a child of this window (it is built embedded in it).
     pWnd->move(iX, iY);
     // An embedded window is a dialog: Escape would close it out of the main
-    // window.
+    // window. And its buttons would take Return and keypad Enter as a press
+    // of the one clicked last, and a clicked button keeps the focus, taking
+    // Space as a press: a key typed into the main window later (meant for a
+    // file dialog that is gone) ran that button again, a line executed or a
+    // file dialog opened behind the operator's back. They are pressed by a
+    // click alone, as the jog panel's are.
     pWnd->installEventFilter(this);
+    PressedByClickOnly(pWnd);
+}
+
+void MainWindow::PressedByClickOnly(QWidget* pIn)
+{
+    for (QPushButton* pBtn : pIn->findChildren<QPushButton*>()) {
+        pBtn->setAutoDefault(false);
+        pBtn->setDefault(false);
+        pBtn->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 void MainWindow::BuildLateWindows()

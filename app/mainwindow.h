@@ -298,6 +298,9 @@ private:
     void ApplyFeedsWhenIdle();
     // Places an embedded window (already this window's child) at iX, iY.
     void EmbedAt(QDialog* pWnd, int iX, int iY);
+    // The buttons in pIn act on a click only, never on a key (Return,
+    // Enter, Space) typed while one of them was the last clicked.
+    static void PressedByClickOnly(QWidget* pIn);
     // Buttons that are enabled only while no job runs.
     void EnableJobControls(bool bEnable);
 

@@ -99,6 +99,8 @@ private slots:
     void programStopResumesWithOneStart();
     void startShownPressedStartsOnOneClick_data();
     void startShownPressedStartsOnOneClick();
+    void returnPressesNoButtonClickedBefore_data();
+    void returnPressesNoButtonClickedBefore();
     void operationFinishMessages_data();
     void operationFinishMessages();
     void zProfileEndIsLogged_data();
@@ -996,6 +998,67 @@ void TestMainWindow::startShownPressedStartsOnOneClick()
     QCOMPARE(LogLines(w).first(), QStringLiteral("Machine in use"));
     QVERIFY(QTest::qWaitFor([&]() { return !Pressed(w.m_BtnStart); }, 2000));
     CSimPinBank::Instance().SetInput(AppConfig::m_iPgmStartInput, 0);
+}
+
+void TestMainWindow::returnPressesNoButtonClickedBefore_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    const QString strExec = QStringLiteral("Btn_ExecOneGCodeLine");
+    const QString strZSafe = QStringLiteral("Btn_MoveZSafePos");
+    QTest::newRow("Execute Line, Return") << strExec << int(Qt::Key_Return);
+    QTest::newRow("Execute Line, keypad Enter") << strExec << int(Qt::Key_Enter);
+    QTest::newRow("Execute Line, Space") << strExec << int(Qt::Key_Space);
+    QTest::newRow("Move Z Safe Pos, Space") << strZSafe << int(Qt::Key_Space);
+    QTest::newRow("Move Z Safe Pos, Return") << strZSafe << int(Qt::Key_Return);
+}
+
+void TestMainWindow::returnPressesNoButtonClickedBefore()
+{
+    // The windows in the work area are dialogs, whose buttons take Return
+    // and Enter as a press of the one clicked last, and a clicked button
+    // kept the focus, taking Space as a press. Typed into the main window
+    // later (meant for a file dialog that is no longer open), such a key ran
+    // that button again: here a command refused under the emergency stop ran
+    // once the stop was released, an axis moving with no command.
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    const QString strProgram = m_pSetup->m_Folder.Root() + QStringLiteral("/one.ncc");
+    WriteRaw(strProgram, "G01 X1 F600\n");
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.m_DlgGCode.OpenAndCheck(strProgram));
+    QVERIFY(TickUntil(w, [&]() { return LogLines(w).contains(QStringLiteral("G-Code Compilation Completed")); }));
+    auto* pBtn = w.findChild<QPushButton*>(button);
+    QVERIFY(pBtn && pBtn->isVisible());
+    w.Btn_Stop_pressed();
+    // Clicked through the window, as the operator's click comes.
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, pBtn->mapTo(&w, pBtn->rect().center()));
+    QCOMPARE(LogLines(w).first(), QStringLiteral("Release Emergency Switch"));
+    w.Btn_Stop_released();
+    QVERIFY(!AppConfig::m_bEmergencyStopON);
+
+    // The key goes where the keyboard's keys go: to the widget with the
+    // focus, or to the window shown.
+    QWidget* pTo = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w.m_DlgGCode);
+    QTest::keyClick(pTo, Qt::Key(key));
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), 0);
+    QVERIFY(TickUntil(w, [&]() { return !w.m_AppCtrl.isRunning() && w.m_AppCtrl.IsMachineIdle(); }));
+    QCOMPARE(w.m_AppCtrl.GetCurPos(X_AXIS), 0.0);
+    QCOMPARE(w.m_AppCtrl.GetCurPos(Z_AXIS), 0.0);
+
+    // No button of the main window or of a window in its work area is
+    // pressed by those keys.
+    w.BuildLateWindows();
+    QWidget* const windows[] = {&w, &w.m_DlgGCode, &w.m_DlgManual, w.m_DlgJobSettings.get(),
+                                w.m_DlgImageCarving.get(), w.m_DlgShapes.get(), w.m_DlgUserSettings.get(),
+                                w.m_DlgMachineSettings.get()};
+    for (QWidget* pWnd : windows) {
+        for (QPushButton* pIn : pWnd->findChildren<QPushButton*>())
+            QVERIFY2(!pIn->autoDefault() && !pIn->isDefault() && pIn->focusPolicy() == Qt::NoFocus,
+                     qPrintable(pIn->objectName()));
+    }
 }
 
 void TestMainWindow::toolChangeHoldsAndStopsSpindle()
