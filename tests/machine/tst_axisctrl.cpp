@@ -90,6 +90,26 @@ class TestAxisCtrl : public QObject
         }
     }
 
+    // The edges on stepPin of the axis's move from 0 to fMm, in ns from
+    // *pStart, the time the move was asked for (nothing else moves the
+    // virtual clock).
+    std::vector<qint64> EdgesOfMove(AxisCtrl& axis, int stepPin, double fMm, qint64* pStart)
+    {
+        axis.SetCurPos(0);
+        m_pBank->ClearLog();
+        *pStart = CClock::NowNs();
+        [&] {
+            QVERIFY(axis.MoveAbs(fMm));
+            WaitDone(axis);
+        }();
+        std::vector<qint64> edges;
+        for (const stStepPulse& p : StepPulses(*m_pBank, stepPin)) {
+            edges.push_back(p.rise - *pStart);
+            edges.push_back(p.fall - *pStart);
+        }
+        return edges;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -101,6 +121,7 @@ private slots:
     {
         ResetAxisSettings();
         m_pBank->m_fnOnWrite = nullptr;
+        m_pBank->m_fnOnRead = nullptr;
         m_pBank->Reset();
     }
 
@@ -852,23 +873,8 @@ private slots:
         AxisCtrl axis;
         Configure(axis, X_AXIS);
         // The move once undisturbed: its edges from the direction write on.
-        auto edgesOfMove = [&](qint64* pStart) {
-            axis.SetCurPos(0);
-            m_pBank->ClearLog();
-            *pStart = CClock::NowNs(); // nothing else moves the clock
-            [&] {
-                QVERIFY(axis.MoveAbs(2.0));
-                WaitDone(axis);
-            }();
-            std::vector<qint64> edges;
-            for (const stStepPulse& p : StepPulses(*m_pBank, X_STEP)) {
-                edges.push_back(p.rise - *pStart);
-                edges.push_back(p.fall - *pStart);
-            }
-            return edges;
-        };
         qint64 start = 0;
-        const std::vector<qint64> plain = edgesOfMove(&start);
+        const std::vector<qint64> plain = EdgesOfMove(axis, X_STEP, 2.0, &start);
         QCOMPARE(plain.size(), size_t(2 * 1280));
         QVERIFY(axis.m_nAccPulses > 40 && axis.m_nCruisePulses > 40);
         const size_t k = 2 * (atCruise ? axis.m_nAccPulses + 10 : 20);
@@ -877,7 +883,7 @@ private slots:
 
         const qint64 at = CClock::NowNs() + plain[k];
         CClock::StallVirtualAt(at, stall, afterLook ? CClock::EStall::AfterLook : CClock::EStall::BeforeLook);
-        const std::vector<qint64> held = edgesOfMove(&start);
+        const std::vector<qint64> held = EdgesOfMove(axis, X_STEP, 2.0, &start);
         QVERIFY(!CClock::VirtualStallPending());
         QCOMPARE(start + plain[k], at);
         QCOMPARE(held.size(), plain.size());
@@ -889,6 +895,117 @@ private slots:
         for (size_t e = 0; e + 1 < held.size(); ++e)
             QVERIFY(held[e + 1] - held[e] >= plain[e + 1] - plain[e] - allowance);
         QCOMPARE(axis.GetCurPulse(), 1280L);
+    }
+
+    // At 100 kHz the halves are 1 us and 9 us at duty 0.1 (0.9 the other
+    // way round): the allowance is a tenth of the shorter one, 100 ns, also
+    // for a write that starts the longer half. A write late by the
+    // allowance keeps the schedule (the half it starts that much short);
+    // any later, it moves every edge after it by the whole hold-up, so no
+    // high or low is shorter than its table time less 100 ns.
+    void lateWriteAllowanceFromTheShorterHalf_data()
+    {
+        QTest::addColumn<double>("duty");
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<bool>("fallLate"); // the late write ends a high (else it starts one)
+        QTest::addColumn<qint64>("stall");  // ns between the look and the write
+        QTest::newRow("duty 0.1, rise late by the allowance") << 0.1 << qint64(100) << false << qint64(100);
+        QTest::newRow("duty 0.1, rise late by the allowance and 1 ns") << 0.1 << qint64(100) << false << qint64(101);
+        QTest::newRow("duty 0.1, fall late by the allowance and 1 ns") << 0.1 << qint64(100) << true << qint64(101);
+        QTest::newRow("duty 0.1, fall 500 ns late") << 0.1 << qint64(100) << true << qint64(500);
+        QTest::newRow("duty 0.9, fall late by the allowance") << 0.9 << qint64(100) << true << qint64(100);
+        QTest::newRow("duty 0.9, fall late by the allowance and 1 ns") << 0.9 << qint64(100) << true << qint64(101);
+        QTest::newRow("duty 0.9, rise late by the allowance and 1 ns") << 0.9 << qint64(100) << false << qint64(101);
+        QTest::newRow("duty 0.9, rise 500 ns late") << 0.9 << qint64(100) << false << qint64(500);
+        // Duty 0.5: both halves 5 us, the allowance 500 ns.
+        QTest::newRow("duty 0.5, rise late by the allowance") << 0.5 << qint64(500) << false << qint64(500);
+        QTest::newRow("duty 0.5, fall late by the allowance and 1 ns") << 0.5 << qint64(500) << true << qint64(501);
+    }
+    void lateWriteAllowanceFromTheShorterHalf()
+    {
+        QFETCH(double, duty);
+        QFETCH(qint64, allowance);
+        QFETCH(bool, fallLate);
+        QFETCH(qint64, stall);
+        const double step = 0.0015625; // 640 steps a mm: a 10 us period is exact
+        AppConfig::m_fAxisMovPerPulse[X_AXIS] = step;
+        AppConfig::m_fAxisDutyCycle[X_AXIS] = duty;
+        AppConfig::m_fAxisFeed[X_AXIS] = 156.25; // 100 kHz
+        AppConfig::m_fAxisAcc[X_AXIS] = 6250;    // cruise after three samples
+        AxisCtrl axis;
+        Configure(axis, X_AXIS);
+        const int t = 1 - axis.m_nActiveTable; // the table the move switches to
+        QCOMPARE(axis.m_fCruiseHighNs[t], duty * 10000.0);
+        QCOMPARE(AxisCtrl::JitterAllowanceNs(axis.ShortestHalfNs(t)), allowance);
+        const quint32 n = 2 * quint32(axis.m_lstRampHighNs[t].size()) + 100;
+
+        qint64 start = 0;
+        const std::vector<qint64> plain = EdgesOfMove(axis, X_STEP, n * step, &start);
+        QCOMPARE(plain.size(), size_t(2 * n));
+        QCOMPARE(axis.m_nCruisePulses, 100u);
+        const size_t k = 2 * (axis.m_nAccPulses + 10) + (fallLate ? 1 : 0);
+        QCOMPARE(plain[k + 1] - plain[k], Ceil(fallLate ? (1 - duty) * 10000.0 : duty * 10000.0));
+
+        const qint64 at = CClock::NowNs() + plain[k];
+        CClock::StallVirtualAt(at, stall, CClock::EStall::AfterLook);
+        const std::vector<qint64> held = EdgesOfMove(axis, X_STEP, n * step, &start);
+        QVERIFY(!CClock::VirtualStallPending());
+        QCOMPARE(start + plain[k], at);
+        QCOMPARE(held.size(), plain.size());
+        const bool bMoves = stall > allowance;
+        for (size_t e = 0; e < held.size(); ++e)
+            QCOMPARE(held[e], plain[e] + (e == k || (e > k && bMoves) ? stall : 0));
+        for (size_t e = 0; e + 1 < held.size(); ++e)
+            QVERIFY(held[e + 1] - held[e] >= plain[e + 1] - plain[e] - allowance);
+        QCOMPARE(axis.GetCurPulse(), long(n));
+    }
+
+    // A probing move reads the probe input between the end of each low and
+    // the next rise. The thread loses its CPU at its first look at the
+    // clock after that read; the pin bank stamps each write with the clock,
+    // so the hold-up comes either before the rise is written (the rise is
+    // late) or right after it. The loop looks at the clock once the rise is
+    // written, so either way a hold-up longer than the allowance starts the
+    // high from there, and no high is short. (A look before the write would
+    // let a rise late by the whole hold-up go unseen.)
+    void holdUpAroundARiseAfterTheProbeRead_data()
+    {
+        QTest::addColumn<bool>("riseLate");
+        QTest::addColumn<qint64>("stall"); // ns; the allowance here is 1 us
+        QTest::newRow("after the rise, by the allowance") << false << qint64(1000);
+        QTest::newRow("after the rise, by 5 us") << false << qint64(5000);
+        QTest::newRow("before the rise, by 5 us") << true << qint64(5000);
+    }
+    void holdUpAroundARiseAfterTheProbeRead()
+    {
+        QFETCH(bool, riseLate);
+        QFETCH(qint64, stall);
+        AxisCtrl axis;
+        Configure(axis, Z_AXIS);
+        axis.m_bStopOnZProbe = true;
+        qint64 start = 0;
+        const std::vector<qint64> plain = EdgesOfMove(axis, Z_STEP, -1.0, &start);
+        QCOMPARE(plain.size(), size_t(2 * 1000));
+        const qint64 allowance = AxisCtrl::JitterAllowanceNs(axis.ShortestHalfNs(axis.m_nActiveTable));
+        QCOMPARE(allowance, AxisCtrl::MAX_JITTER_ALLOWANCE_NS);
+
+        // The read that ends cruise pulse k - 1, before the rise of pulse k.
+        const quint32 k = axis.m_nAccPulses + 10;
+        quint32 reads = 0;
+        m_pBank->m_fnOnRead = [&](int pin) {
+            if (pin == PROBE && ++reads == k)
+                CClock::StallVirtualAt(0, stall, riseLate ? CClock::EStall::BeforeLook : CClock::EStall::AfterLook);
+        };
+        const std::vector<qint64> held = EdgesOfMove(axis, Z_STEP, -1.0, &start);
+        m_pBank->m_fnOnRead = nullptr;
+        QVERIFY(!CClock::VirtualStallPending());
+        QCOMPARE(held.size(), plain.size());
+        const size_t rise = 2 * k;
+        for (size_t e = 0; e < held.size(); ++e)
+            QCOMPARE(held[e], plain[e] + ((e == rise && riseLate) || (e > rise && stall > allowance) ? stall : 0));
+        for (size_t e = 0; e + 1 < held.size(); ++e)
+            QVERIFY(held[e + 1] - held[e] >= plain[e + 1] - plain[e] - allowance);
+        QCOMPARE(axis.GetCurPulse(), -1000L);
     }
 
     // Another thread sleeping on the virtual clock while the axis moves (a

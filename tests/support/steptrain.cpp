@@ -48,6 +48,13 @@ void CHookedPinBank::WriteMask(quint32 setMask, quint32 clearMask)
     ForEachMaskPin(setMask, clearMask, [this](int pin, int level) { m_fnOnWrite(pin, level); });
 }
 
+int CHookedPinBank::Read(int pin)
+{
+    if (m_fnOnRead)
+        m_fnOnRead(pin);
+    return CSimPinBank::Read(pin);
+}
+
 CPiRegistersInMemory::CPiRegistersInMemory()
     : m_Gpio(CPiPinBackend::BLOCK_SIZE / 4)
     , m_Pwm(m_Gpio.size())

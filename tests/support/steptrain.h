@@ -21,9 +21,10 @@ struct stStepPulse
 // without its falling one yet is left out).
 std::vector<stStepPulse> StepPulses(const CSimPinBank& bank, int pin);
 
-// The simulated bank with a hook after every write; the hook runs on the
-// writing thread (the pulse loop), so it sees the machine exactly at that
-// edge. Installed behind CPins for the life of the object.
+// The simulated bank with a hook after every write and one before every
+// read; the hooks run on the thread that writes or reads (the pulse loop),
+// so they see the machine exactly at that edge or input read. Installed
+// behind CPins for the life of the object.
 class CHookedPinBank : public CSimPinBank
 {
 public:
@@ -34,6 +35,8 @@ public:
     // all of them are written.
     void WriteMask(quint32 setMask, quint32 clearMask) override;
     std::function<void(int pin, int level)> m_fnOnWrite;
+    int Read(int pin) override;
+    std::function<void(int pin)> m_fnOnRead;
     // Writes made, a write of several pins counting once.
     std::atomic<quint64> m_iWriteCalls{0};
 };
