@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "control/AppControl.h"
+#include "control/machinesink.h"
 #include "core/AppConfig.h"
 #include "hal/clock.h"
 #include "hal/simpinbank.h"
 #include "machine/allaxisctrl.h"
 #include "simcontroller.h"
+#include "stephold.h"
 
 namespace {
 // Lets a test reach the common end of an operation directly.
@@ -26,6 +28,7 @@ public:
 constexpr int PIN_M3 = 8;
 constexpr int PIN_M4 = 9;
 constexpr int PIN_STATUS = 7;
+constexpr int PIN_X_STEP = 2;
 
 int Level(int pin)
 {
@@ -68,6 +71,8 @@ private slots:
 
     void waitForMotionFinish();
     void waitForMotionTimeoutStopsAxis();
+    void segmentWaitEndsOnEmergencyStop_data();
+    void segmentWaitEndsOnEmergencyStop();
 
     void multipassZeroStepRefused_data();
     void multipassZeroStepRefused();
@@ -599,6 +604,61 @@ void TestAppControl::waitForMotionFinish()
     AppConfig::m_bEmergencyStopON = false;
     ctrl.StopAll();
     QVERIFY(ctrl.IsMachineIdle());
+}
+
+void TestAppControl::segmentWaitEndsOnEmergencyStop_data()
+{
+    QTest::addColumn<bool>("job");
+    QTest::newRow("G-code run") << false;
+    QTest::newRow("shape or carving job") << true;
+}
+
+// A wait for the end of a segment ends at the emergency stop, while the
+// segment still runs (its loop kept inside a step): the G-code run's, which
+// then ends the operation, and the wait of a shape or carving job. The stop
+// comes once the wait is under way.
+void TestAppControl::segmentWaitEndsOnEmergencyStop()
+{
+    QFETCH(bool, job);
+    CStepHold pins;
+    AppControl ctrl;
+    ctrl.InitMachine();
+    pins.Arm({PIN_X_STEP});
+    GCodeCmdList program{{"G01", "X10", "F600"}, {"G01", "X20"}};
+    stFloatPoint to;
+    to.x = 10.0;
+    std::atomic<int> iSinkWait{-1}; // the job's wait: -1 under way, else its answer
+    std::thread sinkWait;
+    if (job) {
+        CAllAxisCtrl::StartAutoMode(&ctrl);
+        QVERIFY(ctrl.G01_Move(to, true, false));
+        sinkWait = std::thread([&] {
+            CMachineMoveSink sink(ctrl);
+            iSinkWait = sink.WaitMotionStopped() ? 1 : 0;
+        });
+    } else {
+        ctrl.StartGCode(&program);
+    }
+    const auto end = qScopeGuard([&] {
+        AppConfig::m_bEmergencyStopON = false;
+        pins.Release();
+        ctrl.StopAll();
+        if (sinkWait.joinable())
+            sinkWait.join();
+    });
+    QVERIFY(pins.WaitHeld());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QVERIFY(job ? iSinkWait == -1 : ctrl.isRunning());
+    AppConfig::m_bEmergencyStopON = true;
+    if (job) {
+        QTRY_VERIFY_WITH_TIMEOUT(iSinkWait != -1, 20000);
+        QCOMPARE(int(iSinkWait), 0);
+    } else {
+        QVERIFY(WaitThreadEnd(ctrl));
+        QVERIFY(!ctrl.m_bOperationFinished);
+    }
+    QVERIFY(pins.Held());
+    QVERIFY(CAllAxisCtrl::GetMotionState());
 }
 
 void TestAppControl::waitForMotionTimeoutStopsAxis()
