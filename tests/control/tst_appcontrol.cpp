@@ -4,6 +4,7 @@
 // motion wait, multipass carving, and the spindle and feed services.
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <sched.h>
 #include <thread>
@@ -512,6 +513,25 @@ void TestAppControl::statusOutput()
     QCOMPARE(writes.size(), size_t(2));
     QCOMPARE(writes[0].level, 1);
     QCOMPARE(writes[1].level, 0);
+
+    // A job's status output goes low only once its pulse loop has ended and
+    // left the step pins low, however long the loop takes to end.
+    {
+        CHookedPinBank pins;
+        std::atomic<int> iLoopAtStatusLow{-1};
+        pins.m_fnOnWrite = [&](int pin, int level) {
+            if (pin == PIN_X_STEP && level == 0 && !CAllAxisCtrl::m_bAutoMode)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (pin == PIN_STATUS && level == 0)
+                iLoopAtStatusLow = CAllAxisCtrl::m_bAutoModeRunning ? 1 : 0;
+        };
+        GCodeCmdList program{{"G01", "X1", "F600"}};
+        ctrl.StartGCode(&program);
+        QVERIFY(FinishOperation(ctrl));
+        QCOMPARE(int(iLoopAtStatusLow), 0);
+        QCOMPARE(pins.Level(PIN_X_STEP), 0);
+        QCOMPARE(pins.Level(PIN_STATUS), 0);
+    }
 
     // Simulation drives no pin.
     AppConfig::m_bSimulationMode = true;
