@@ -249,7 +249,7 @@ void AppControl::run()
 void AppControl::WaitForSegmentEnd()
 {
     while (CAllAxisCtrl::GetMotionState() && !MustStop())
-        QThread::yieldCurrentThread();
+        CAllAxisCtrl::PauseForSegmentEnd(STOP_LOOK_US);
 }
 
 void AppControl::StopAutoModeAndWait()

@@ -89,6 +89,9 @@ public:
     // True while the machine may not take a new command: an operation has
     // not been acknowledged yet, or an axis in use still moves.
     bool IsBusy() { return m_iRunMode != RUN_IDLE || !IsMachineIdle(); }
+    // On the virtual clock a wait for the end of a segment sleeps, and looks
+    // at the stop conditions at least this often (real microseconds).
+    static constexpr qint64 STOP_LOOK_US = 1000;
     // Waits until every flagged axis (one flag per eAxis) has stopped; false
     // on emergency stop or after the 300 s motion timeout (the axes still
     // moving are then stopped and reported).

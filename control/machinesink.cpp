@@ -5,8 +5,6 @@
 #include "hal/clock.h"
 #include "machine/allaxisctrl.h"
 
-#include <QThread>
-
 CMachineMoveSink::CMachineMoveSink(AppControl& ctrl)
     : m_Ctrl(ctrl)
 {
@@ -56,7 +54,7 @@ bool CMachineMoveSink::WaitMotionStopped()
     while (CAllAxisCtrl::GetMotionState()) {
         if (m_Ctrl.MustStop())
             return false;
-        QThread::yieldCurrentThread();
+        CAllAxisCtrl::PauseForSegmentEnd(AppControl::STOP_LOOK_US);
     }
     return !m_Ctrl.MustStop();
 }

@@ -14,7 +14,10 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -79,6 +82,29 @@ QThreadPool* LoopPool()
         return p;
     }();
     return pool;
+}
+
+// On the virtual clock the loop and the thread feeding it segments hand each
+// segment over by sleeping until the other side wakes them, not by yielding:
+// on a host whose CPUs are busy with other work every yield gives the CPU
+// away for a whole time slice, milliseconds for each segment of a job. The
+// real clock keeps its busy polls, which no wake-up delays.
+std::mutex g_HandOverMutex;
+std::condition_variable g_HandOver;
+// How long a thread waiting for a segment's end spins before it sleeps: on
+// the virtual clock a segment of a few steps is over sooner than a sleep and
+// a wake-up take.
+constexpr qint64 HAND_OVER_SPIN_NS = 50000;
+
+// Wakes the threads sleeping for a change of m_bStartMotion or m_bAutoMode,
+// made just before. Taking the mutex orders the change before a sleeper's
+// look at it: a thread that looked and found nothing is asleep by then.
+void WakeHandOver()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_HandOverMutex);
+    }
+    g_HandOver.notify_all();
 }
 
 QMutex g_StartMutex;      // StartAutoMode from several threads
@@ -395,6 +421,7 @@ void CAllAxisCtrl::StartAutoMode(AxisCtrl* pAxes)
 void CAllAxisCtrl::StopAutoMode()
 {
     m_bAutoMode = false;
+    WakeHandOver();
 }
 
 bool CAllAxisCtrl::StartMotion()
@@ -404,6 +431,7 @@ bool CAllAxisCtrl::StartMotion()
     // stored, never a second look at the flag.
     const bool bReleased = m_bAutoMode.load();
     m_bStartMotion = bReleased;
+    WakeHandOver();
     if (m_fnSegmentReleased)
         m_fnSegmentReleased();
     return bReleased;
@@ -434,6 +462,23 @@ bool CAllAxisCtrl::GetMotionState()
     return m_bStartMotion;
 }
 
+void CAllAxisCtrl::PauseForSegmentEnd(qint64 iMaxWaitUs)
+{
+    if (!CClock::IsVirtual()) {
+        std::this_thread::yield();
+        return;
+    }
+    const qint64 spinEndNs = CClock::RealNowNs() + HAND_OVER_SPIN_NS;
+    while (m_bStartMotion) {
+        if (CClock::RealNowNs() >= spinEndNs) {
+            std::unique_lock<std::mutex> lock(g_HandOverMutex);
+            g_HandOver.wait_for(lock, std::chrono::microseconds(std::max<qint64>(0, iMaxWaitUs)),
+                                [] { return !m_bStartMotion; });
+            return;
+        }
+    }
+}
+
 void CAllAxisCtrl::RunAutoMode()
 {
     m_bAutoModeRunning = true;
@@ -445,9 +490,14 @@ void CAllAxisCtrl::RunAutoMode()
 
     AxisCtrl* pAxes = m_pAxisCtrl;
     while (m_bAutoMode && pAxes) {
+        // The next segment: on the real clock a busy poll, so it starts the
+        // moment it is released; on the virtual clock asleep until
+        // StartMotion or StopAutoMode wakes it.
+        if (CClock::IsVirtual()) {
+            std::unique_lock<std::mutex> lock(g_HandOverMutex);
+            g_HandOver.wait(lock, [] { return m_bStartMotion || !m_bAutoMode; });
+        }
         while (!m_bStartMotion && m_bAutoMode) {
-            if (CClock::IsVirtual())
-                std::this_thread::yield();
         }
         if (!m_bAutoMode)
             break;
@@ -459,6 +509,10 @@ void CAllAxisCtrl::RunAutoMode()
             }
         }
         m_bStartMotion = false;
+        // A thread waiting for the segment's end sleeps on the virtual clock.
+        // On the real clock nobody does, and the loop takes no lock.
+        if (CClock::IsVirtual())
+            WakeHandOver();
     }
 
     CClock::SleepUs(100);
@@ -469,4 +523,6 @@ void CAllAxisCtrl::RunAutoMode()
     }
     m_bStartMotion = false;
     m_bAutoModeRunning = false;
+    if (CClock::IsVirtual())
+        WakeHandOver();
 }

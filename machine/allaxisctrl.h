@@ -14,6 +14,7 @@
 //   CAllAxisCtrl::StartAutoMode(axes);          // the five AxisCtrl, eAxis order
 //   per segment: AxisCtrl::SetAxisMovParams(target) on each moving axis,
 //                set m_lstAxisToMov, StartMotion(), poll GetMotionState()
+//                (PauseForSegmentEnd between two looks)
 //   CAllAxisCtrl::StopAutoMode(); wait until m_bAutoModeRunning is false.
 #include "core/common.h"
 
@@ -56,6 +57,15 @@ public:
     static bool StartMotion();
     // True while a segment runs.
     static bool GetMotionState();
+    // The pause of a thread waiting for the running segment to end, between
+    // two looks at GetMotionState and its own stop conditions. On the real
+    // clock one yield of the CPU: a busy poll, which starts the next segment
+    // the moment this one ends. On the virtual clock the thread spins a
+    // moment (a short segment is over in microseconds there), then sleeps
+    // until the loop ends the segment, at most iMaxWaitUs of real time. A
+    // yield there would hand the CPU to whatever else the host runs, for a
+    // whole time slice a segment on a busy host.
+    static void PauseForSegmentEnd(qint64 iMaxWaitUs);
     // The loop itself; runs until StopAutoMode().
     static void RunAutoMode();
 
@@ -91,6 +101,8 @@ public:
     static QString TakeHoldUpReport();
 
     static AxisCtrl* m_pAxisCtrl;                  // the driven axes, eAxis order
+    // Set through StartAutoMode / StopAutoMode and StartMotion only: on the
+    // virtual clock the loop sleeps until they wake it.
     static std::atomic<bool> m_bAutoMode;          // the loop keeps running
     static std::atomic<bool> m_bStartMotion;       // a segment is released and running
     static std::atomic<bool> m_bAutoModeRunning;   // the loop's thread is alive

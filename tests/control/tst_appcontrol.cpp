@@ -4,16 +4,19 @@
 // motion wait, multipass carving, and the spindle and feed services.
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <sched.h>
 #include <thread>
 
 #include "control/AppControl.h"
+#include "control/machinesink.h"
 #include "core/AppConfig.h"
 #include "hal/clock.h"
 #include "hal/simpinbank.h"
 #include "machine/allaxisctrl.h"
 #include "simcontroller.h"
+#include "stephold.h"
 
 namespace {
 // Lets a test reach the common end of an operation directly.
@@ -26,6 +29,7 @@ public:
 constexpr int PIN_M3 = 8;
 constexpr int PIN_M4 = 9;
 constexpr int PIN_STATUS = 7;
+constexpr int PIN_X_STEP = 2;
 
 int Level(int pin)
 {
@@ -68,6 +72,8 @@ private slots:
 
     void waitForMotionFinish();
     void waitForMotionTimeoutStopsAxis();
+    void segmentWaitEndsOnEmergencyStop_data();
+    void segmentWaitEndsOnEmergencyStop();
 
     void multipassZeroStepRefused_data();
     void multipassZeroStepRefused();
@@ -508,6 +514,25 @@ void TestAppControl::statusOutput()
     QCOMPARE(writes[0].level, 1);
     QCOMPARE(writes[1].level, 0);
 
+    // A job's status output goes low only once its pulse loop has ended and
+    // left the step pins low, however long the loop takes to end.
+    {
+        CHookedPinBank pins;
+        std::atomic<int> iLoopAtStatusLow{-1};
+        pins.m_fnOnWrite = [&](int pin, int level) {
+            if (pin == PIN_X_STEP && level == 0 && !CAllAxisCtrl::m_bAutoMode)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (pin == PIN_STATUS && level == 0)
+                iLoopAtStatusLow = CAllAxisCtrl::m_bAutoModeRunning ? 1 : 0;
+        };
+        GCodeCmdList program{{"G01", "X1", "F600"}};
+        ctrl.StartGCode(&program);
+        QVERIFY(FinishOperation(ctrl));
+        QCOMPARE(int(iLoopAtStatusLow), 0);
+        QCOMPARE(pins.Level(PIN_X_STEP), 0);
+        QCOMPARE(pins.Level(PIN_STATUS), 0);
+    }
+
     // Simulation drives no pin.
     AppConfig::m_bSimulationMode = true;
     CSimPinBank::Instance().ClearLog();
@@ -599,6 +624,61 @@ void TestAppControl::waitForMotionFinish()
     AppConfig::m_bEmergencyStopON = false;
     ctrl.StopAll();
     QVERIFY(ctrl.IsMachineIdle());
+}
+
+void TestAppControl::segmentWaitEndsOnEmergencyStop_data()
+{
+    QTest::addColumn<bool>("job");
+    QTest::newRow("G-code run") << false;
+    QTest::newRow("shape or carving job") << true;
+}
+
+// A wait for the end of a segment ends at the emergency stop, while the
+// segment still runs (its loop kept inside a step): the G-code run's, which
+// then ends the operation, and the wait of a shape or carving job. The stop
+// comes once the wait is under way.
+void TestAppControl::segmentWaitEndsOnEmergencyStop()
+{
+    QFETCH(bool, job);
+    CStepHold pins;
+    AppControl ctrl;
+    ctrl.InitMachine();
+    pins.Arm({PIN_X_STEP});
+    GCodeCmdList program{{"G01", "X10", "F600"}, {"G01", "X20"}};
+    stFloatPoint to;
+    to.x = 10.0;
+    std::atomic<int> iSinkWait{-1}; // the job's wait: -1 under way, else its answer
+    std::thread sinkWait;
+    if (job) {
+        CAllAxisCtrl::StartAutoMode(&ctrl);
+        QVERIFY(ctrl.G01_Move(to, true, false));
+        sinkWait = std::thread([&] {
+            CMachineMoveSink sink(ctrl);
+            iSinkWait = sink.WaitMotionStopped() ? 1 : 0;
+        });
+    } else {
+        ctrl.StartGCode(&program);
+    }
+    const auto end = qScopeGuard([&] {
+        AppConfig::m_bEmergencyStopON = false;
+        pins.Release();
+        ctrl.StopAll();
+        if (sinkWait.joinable())
+            sinkWait.join();
+    });
+    QVERIFY(pins.WaitHeld());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QVERIFY(job ? iSinkWait == -1 : ctrl.isRunning());
+    AppConfig::m_bEmergencyStopON = true;
+    if (job) {
+        QTRY_VERIFY_WITH_TIMEOUT(iSinkWait != -1, 20000);
+        QCOMPARE(int(iSinkWait), 0);
+    } else {
+        QVERIFY(WaitThreadEnd(ctrl));
+        QVERIFY(!ctrl.m_bOperationFinished);
+    }
+    QVERIFY(pins.Held());
+    QVERIFY(CAllAxisCtrl::GetMotionState());
 }
 
 void TestAppControl::waitForMotionTimeoutStopsAxis()

@@ -8,10 +8,13 @@
 #include "core/AppConfig.h"
 #include "machine/allaxisctrl.h"
 #include "recordingsink.h"
+#include "segmentlog.h"
 #include "simcontroller.h"
 
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -205,6 +208,70 @@ private slots:
         QVERIFY(!sink.WaitMotionStopped());
         ctrl.m_bHold = false;
         AppConfig::m_bEmergencyStopON = false;
+    }
+
+    // A pause point holds for as long as the pause is on and then lets the
+    // job go on; a stop seen there, paused or not, ends the job.
+    void pausePointHoldsWhilePaused()
+    {
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CMachineMoveSink sink(ctrl);
+        ctrl.m_bHold = true;
+        std::atomic<int> iHeld{-1}; // -1 still holding, else the answer
+        std::thread point([&] { iHeld = sink.HoldPoint() ? 1 : 0; });
+        const auto end = qScopeGuard([&] {
+            ctrl.m_bHold = false;
+            point.join();
+            AppConfig::m_bEmergencyStopON = false;
+        });
+        // Seconds of machine time go by meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QCOMPARE(int(iHeld), -1);
+        ctrl.m_bHold = false;
+        QTRY_COMPARE_WITH_TIMEOUT(int(iHeld), 1, 20000);
+        AppConfig::m_bEmergencyStopON = true;
+        QVERIFY(!sink.HoldPoint());
+    }
+
+    // Each kind of job move reaches the machine as its own kind of segment
+    // at its own feed: rapids and the descent at the rapid feed, feed and
+    // walk moves at the operator's feed (split over the axes), the plunge at
+    // the plunge feed.
+    void jobMovesOnTheMachine()
+    {
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CSegmentLog log(ctrl);
+        CAllAxisCtrl::StartAutoMode(&ctrl);
+        CMachineMoveSink sink(ctrl);
+        const stFloatPoint a = stSinkMove::At(10, 5, 0), b = stSinkMove::At(6, 13, 0), c = stSinkMove::At(6, 13, -2),
+                           d = stSinkMove::At(10, 15, -2), e = stSinkMove::At(10, 15, 3);
+        QVERIFY(sink.Move(stSinkMove::Make(eSinkMove::Rapid, {}, a, SINK_AXIS_X | SINK_AXIS_Y)));
+        QVERIFY(sink.Move(stSinkMove::Make(eSinkMove::Feed, a, b, SINK_AXIS_X | SINK_AXIS_Y)));
+        QVERIFY(sink.Move(stSinkMove::Make(eSinkMove::Plunge, b, c, SINK_AXIS_Z)));
+        QVERIFY(sink.Move(stSinkMove::Make(eSinkMove::Walk, c, d, SINK_AXIS_X | SINK_AXIS_Y)));
+        QVERIFY(sink.WaitMotionStopped());
+        QVERIFY(sink.Move(stSinkMove::Make(eSinkMove::Descent, d, e, SINK_AXIS_Z)));
+        CAllAxisCtrl::StopAutoMode();
+        while (CAllAxisCtrl::m_bAutoModeRunning)
+            QThread::yieldCurrentThread();
+        QCOMPARE(Text(sink.Position()), Text(e));
+        const QList<stSegment> segments = log.Segments();
+        QCOMPARE(segments.size(), 5);
+        const double fRapid = AppConfig::m_fMinMaxAxisFeed;
+        const double fUser = AppConfig::m_fUserAxisFeed[X_AXIS];
+        const eGMoveCmnd cmds[5] = {CMND_G00, CMND_G01, CMND_G01, CMND_G01, CMND_G00};
+        // The feed of the axis that travels furthest, and of the other.
+        const double major[5] = {fRapid, fUser, AppConfig::m_fPlungeFeed, fUser, fRapid};
+        const int majorAxis[5] = {X_AXIS, Y_AXIS, Z_AXIS, X_AXIS, Z_AXIS};
+        const double minor[5] = {fRapid / 2, fUser / 2, 0, fUser / 2, 0};
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(segments[k].m_eCmd, cmds[k]);
+            QCOMPARE(segments[k].m_fFeed[majorAxis[k]], major[k]);
+            if (minor[k] > 0)
+                QCOMPARE(segments[k].m_fFeed[majorAxis[k] == X_AXIS ? Y_AXIS : X_AXIS], minor[k]);
+        }
     }
 
     // The controller's writers report what went wrong, and write the

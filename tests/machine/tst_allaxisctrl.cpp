@@ -1,7 +1,8 @@
 // The coordinated pulse loop on the virtual clock and the simulated pins:
 // exact pulse counts per axis and segment, every edge on its schedule, a loop
 // held up moving the rest of the segment later (never a burst), segments one
-// after the other, stop.
+// after the other, stop, and how the loop and a thread waiting for a
+// segment's end wait on either clock.
 #include "steptrain.h"
 
 #include "core/AppConfig.h"
@@ -68,6 +69,31 @@ std::vector<double> HalfPulses(const AxisCtrl& axis)
         halves.push_back(ramp ? axis.m_lstRampLowNs[t][idx] : axis.m_fCruiseLowNs[t]);
     }
     return halves;
+}
+
+// The scheduler state (R running or runnable, S asleep, ...) of the loop's
+// thread, found by its name; '?' when there is none. The test's own thread
+// is passed over: a StartAutoMode that waits for a loop not yet started runs
+// that loop itself (Qt runs a pool task a waiter finds unstarted on the
+// waiting thread), and the thread keeps the loop's name.
+QChar LoopThreadState()
+{
+    const QDir dir(QStringLiteral("/proc/self/task"));
+    const QString self = QString::number(gettid());
+    for (const QString& tid : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile comm(dir.filePath(tid + "/comm"));
+        QFile stat(dir.filePath(tid + "/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != CAllAxisCtrl::LOOP_THREAD_NAME ||
+            !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "tid (name) state ...": the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return close >= 0 && close + 2 < line.size() ? QChar(line[close + 2]) : QChar('?');
+    }
+    return QChar('?');
 }
 
 // Edge times of `pin` in the log, rising and falling alternately.
@@ -695,6 +721,132 @@ private slots:
         Load({{Y_AXIS, 0.3}});
         QVERIFY(Run());
         QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(300));
+    }
+
+    // On the virtual clock the loop sleeps while it waits for a segment, and
+    // the release wakes it.
+    void loopSleepsUntilTheNextSegment()
+    {
+        for (int i = 1; i <= 2; ++i) {
+            Load({{Y_AXIS, 0.3 * i}});
+            QVERIFY(Run());
+            QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(300 * i));
+            QTRY_COMPARE_WITH_TIMEOUT(LoopThreadState(), QChar('S'), 20000);
+        }
+    }
+
+    // On the virtual clock a thread waiting for a segment's end sleeps until
+    // the loop ends the segment, however long that takes, or until its own
+    // bound has passed with the segment still running, so that it can look
+    // at its stop conditions.
+    void waitForTheSegmentEnd()
+    {
+        Load({{X_AXIS, 1.0}});
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        // The loop is kept inside its first step until the test lets it go.
+        m_pBank->m_fnOnWrite = [&](int pin, int level) {
+            if (pin != STEP_PIN[X_AXIS] || level != 1 || held.exchange(true))
+                return;
+            QDeadlineTimer guard(20000);
+            while (!release && !guard.hasExpired())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        };
+        QVERIFY(CAllAxisCtrl::StartMotion());
+        QTRY_VERIFY_WITH_TIMEOUT(held, 20000);
+        std::atomic<bool> bounded{false};
+        std::atomic<bool> unbounded{false};
+        std::thread waiter([&] {
+            CAllAxisCtrl::PauseForSegmentEnd(1000);
+            bounded = true;
+            CAllAxisCtrl::PauseForSegmentEnd(3600LL * 1000000); // an hour
+            unbounded = true;
+        });
+        const auto end = qScopeGuard([&] {
+            release = true;
+            CAllAxisCtrl::StopAutoMode();
+            waiter.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bounded, 20000);
+        QVERIFY(CAllAxisCtrl::GetMotionState());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QVERIFY(!unbounded);
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(unbounded, 20000);
+        QVERIFY(!CAllAxisCtrl::GetMotionState());
+        QCOMPARE(m_Axes[X_AXIS].GetCurPosLong(), 10000L);
+    }
+
+    // A segment released just as the loop is stopped (StartMotion racing
+    // StopAutoMode) is never played: a thread waiting for its end wakes as
+    // the loop ends.
+    void waitForASegmentTheStoppedLoopNeverPlays()
+    {
+        // The loop past a segment, asleep for the next.
+        Load({{Y_AXIS, 0.3}});
+        QVERIFY(Run());
+        QTRY_COMPARE_WITH_TIMEOUT(LoopThreadState(), QChar('S'), 20000);
+        m_pBank->Reset();
+        // Released while the loop is asleep, and not woken for it: as if
+        // the stop had come between the release and its wake-up.
+        CAllAxisCtrl::m_lstAxisToMov = stAxisToMove();
+        CAllAxisCtrl::m_bStartMotion = true;
+        std::atomic<bool> back{false};
+        std::thread waiter([&] {
+            CAllAxisCtrl::PauseForSegmentEnd(3600LL * 1000000);
+            back = true;
+        });
+        const auto end = qScopeGuard([&] {
+            CAllAxisCtrl::m_bStartMotion = false;
+            CAllAxisCtrl::StopAutoMode();
+            waiter.join();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QVERIFY(!back);
+        // The loop's last writes (its step pins low) take a while: the
+        // waiter, woken by the stop itself, has looked and is asleep again
+        // by the time the loop ends.
+        m_pBank->m_fnOnWrite = [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+        CAllAxisCtrl::StopAutoMode();
+        QTRY_VERIFY_WITH_TIMEOUT(back, 20000);
+        QVERIFY(!CAllAxisCtrl::GetMotionState());
+        for (int ax = 0; ax < AXIS_COUNT; ++ax)
+            QCOMPARE(m_pBank->RisingEdges(STEP_PIN[ax]), quint64(0));
+    }
+
+    // On the real clock both waits are busy polls: the loop never sleeps
+    // while it waits for its next segment, so it starts one the moment it is
+    // released, and a wait for a segment's end only yields, whatever its
+    // bound.
+    void realClockWaitsArePolls()
+    {
+        StopLoop();
+        CClock::UseVirtual(false);
+        std::atomic<bool> back{false};
+        CAllAxisCtrl::m_bStartMotion = true; // and no loop to end it
+        std::thread waiter([&] {
+            CAllAxisCtrl::PauseForSegmentEnd(3600LL * 1000000);
+            back = true;
+        });
+        const auto restore = qScopeGuard([&] {
+            CAllAxisCtrl::m_bStartMotion = false;
+            CAllAxisCtrl::StopAutoMode(); // wakes a waiter asleep all the same
+            waiter.join();
+            WaitLoopEnd();
+            CClock::UseVirtual(true);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(back, 20000);
+        CAllAxisCtrl::m_bStartMotion = false;
+
+        CAllAxisCtrl::StartAutoMode(m_Axes);
+        QTRY_COMPARE_WITH_TIMEOUT(LoopThreadState(), QChar('R'), 20000);
+        // Past its start (pinning itself may move it to its CPU): waiting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(LoopThreadState(), QChar('R'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        QVERIFY(CAllAxisCtrl::m_bAutoModeRunning);
     }
 
     void simulationDrivesNoPin()
