@@ -177,6 +177,9 @@ void AppControl::run()
     bool bJobDone = false;
     bool bLineDone = false;
     m_bJobCompleted = false;
+    // A hold or a split of an earlier operation is none of this one's.
+    m_bSplitFromAxes = false;
+    m_bSplitForNextMove = false;
     try {
         switch (iMode) {
         case RUN_Z_PROBE:
@@ -240,8 +243,11 @@ void AppControl::run()
         bJobDone = false;
         bLineDone = false;
     }
-    // Told before the finished flag: a job that stopped short is never shown
-    // as finished.
+    // A job's last segment may still be running: it is completed only once
+    // that segment has ended with no stop. Told before the finished flag: a
+    // job that stopped short is never shown as finished.
+    if (bJobDone || bLineDone)
+        WaitForSegmentEnd();
     m_bJobCompleted = (bJobDone || bLineDone) && !MustStop();
     AfterOperationFinish(bJobDone);
 }

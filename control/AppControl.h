@@ -310,13 +310,17 @@ public:
     bool m_bArcModal = false;
     eDirection m_eArcDir = DIR_CW;
     int m_iToolChangeDepth = 0;  // tool-change files being run, one inside the other
-    // The velocity command of the last feed split (SetAccAndVel), so that a
-    // segment can be split again from another start.
+    // The last feed split (SetAccAndVel): its velocity command and where it
+    // split from, and whether it was made for the segment not yet started.
+    // A segment whose caller set its feeds and then held at a pause can be
+    // split again, the caller's way, from where the operator left the axes.
     eGMoveCmnd m_eLastSplitCmd = CMND_G01;
+    stFloatPoint m_LastSplitFrom;
+    bool m_bSplitForNextMove = false;
     // The run has held since the last segment started: the operator may have
-    // moved axes by hand, and the feeds split before (or from the program's
-    // position) would not lead them straight to the segment's end, so the
-    // next segment is split again from where they stand. Operation thread
+    // moved axes by hand. If they stand off the start the next segment's
+    // feeds were split from, they would not lead them straight to its end,
+    // so that segment is split again from where they stand. Operation thread
     // only.
     bool m_bSplitFromAxes = false;
     bool m_bProgramEnded = false; // the last line ended the program (M02, M30, G28, G30)
@@ -375,6 +379,15 @@ protected:
     // ---- Straight move helpers -----------------------------------------------
     // Waits for the previous segment, then moves from where the axes are.
     bool StraightMove(const stFloatPoint& to, bool bSetAccVel, bool bWait, eGMoveCmnd cmd);
+    // Splits the feeds of a move from `from` to `to` over its axes: the axis
+    // that travels furthest gets fFeed (or, when fFeed < 0, the feed of
+    // `cmd`), the others their share of it, each within its own maximum.
+    void SplitFeeds(const stFloatPoint& from, const stFloatPoint& to, eGMoveCmnd cmd, double fFeed);
+    // After a hold, a segment whose caller set its feeds itself: split again
+    // from where the axes stand when the operator moved them off the start
+    // the caller set them for (`callerFrom` when it split none), keeping the
+    // caller's kind of feed.
+    void SplitAgainIfMovedByHand(const stFloatPoint& callerFrom, const stFloatPoint& to);
     // False, with the first refusing axis's text queued, when a coordinate
     // of an axis in use is beyond the internal length range.
     bool TargetInRange(const stFloatPoint& to);

@@ -81,12 +81,16 @@ bool AppControl::GetPosToMov(uint uiLine, stFloatPoint& pos)
 bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd)
 {
     m_eLastSplitCmd = cmd;
-    const int iAxes = AxesInUse();
-    qint64 iDist[5] = {0, 0, 0, 0, 0};
-    for (int i = 0; i < iAxes; ++i)
-        iDist[i] = std::llabs(DistOf(from, to, i));
+    m_LastSplitFrom = from;
+    m_bSplitForNextMove = true;
+    SplitFeeds(from, to, cmd, -1.0);
+    return true;
+}
 
-    // The dominant axis has the longest move of at least one step.
+namespace {
+// The axis with the longest move of at least one step (X when none has).
+int DominantAxis(const qint64* iDist, int iAxes)
+{
     int iDom = X_AXIS;
     qint64 iMax = iDist[X_AXIS];
     for (int c = Y_AXIS; c < iAxes; ++c) {
@@ -95,10 +99,28 @@ bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd
             iMax = iDist[c];
         }
     }
+    return iDom;
+}
+
+void AbsDistances(const stFloatPoint& from, const stFloatPoint& to, int iAxes, qint64* iDist)
+{
+    for (int i = 0; i < iAxes; ++i)
+        iDist[i] = std::llabs(DistOf(from, to, i));
+}
+} // namespace
+
+void AppControl::SplitFeeds(const stFloatPoint& from, const stFloatPoint& to, eGMoveCmnd cmd, double fFeed)
+{
+    const int iAxes = AxesInUse();
+    qint64 iDist[5] = {0, 0, 0, 0, 0};
+    AbsDistances(from, to, iAxes, iDist);
+    const int iDom = DominantAxis(iDist, iAxes);
+    const qint64 iMax = iDist[iDom];
 
     const double fOverride = AppConfig::m_fAxisFeedPercent[iDom];
-    double fFeed;
-    if (cmd == CMND_G00) {
+    if (fFeed >= 0.0) {
+        // The caller's own feed, as it gave it.
+    } else if (cmd == CMND_G00) {
         fFeed = AppConfig::m_fMinMaxAxisFeed;
     } else if (m_iRunMode == RUN_GCODE && AppConfig::m_GCodeRunSettings.m_bUsePrgmFeed) {
         const double fProgFeed = AppConfig::m_GCodeRunSettings.m_fFeed * fOverride;
@@ -132,7 +154,31 @@ bool AppControl::SetAccAndVel(stFloatPoint from, stFloatPoint to, eGMoveCmnd cmd
         if (bMinor[k])
             m_AxisCtrl[k].SetVelocityAcc(fFeed * fRatio[k], fAcc * fRatio[k]);
     }
-    return true;
+}
+
+void AppControl::SplitAgainIfMovedByHand(const stFloatPoint& callerFrom, const stFloatPoint& to)
+{
+    // The start the caller's feeds lead from: the one it split from, or
+    // where the axes stood when it asked for the move.
+    const stFloatPoint start = m_bSplitForNextMove ? m_LastSplitFrom : callerFrom;
+    bool bOff = false;
+    for (int i = 0; i < AxesInUse(); ++i)
+        bOff = bOff || m_AxisCtrl[i].MovesTo(PosOf(start, i));
+    if (!bOff)
+        return;
+    const stFloatPoint axes = AxesPos(m_AxisCtrl);
+    if (m_bSplitForNextMove) {
+        // A rapid stays a rapid, a feed move takes the feed of its kind.
+        SplitFeeds(axes, to, m_eLastSplitCmd, -1.0);
+        return;
+    }
+    // A feed the caller set on the axes itself (a job's plunge): the same
+    // feed for the axis that now travels furthest.
+    const int iAxes = AxesInUse();
+    qint64 iDist[5] = {0, 0, 0, 0, 0};
+    AbsDistances(start, to, iAxes, iDist);
+    const double fOwnFeed = m_AxisCtrl[DominantAxis(iDist, iAxes)].NextFeed();
+    SplitFeeds(axes, to, CMND_G01, fOwnFeed);
 }
 
 bool AppControl::G00_Move(stFloatPoint to, bool bSetAccVel, bool bWait)
@@ -154,6 +200,7 @@ bool AppControl::StraightMove(const stFloatPoint& to, bool bSetAccVel, bool bWai
 
 bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAccVel, bool bWait, eGMoveCmnd cmd)
 {
+    const stFloatPoint callerFrom = from;
     bool bHeld = false;
     if (!WaitWhileHeld(&bHeld) || MustStop())
         return false;
@@ -174,14 +221,16 @@ bool AppControl::ExecuteMovCmnd(stFloatPoint from, stFloatPoint to, bool bSetAcc
     }
 
     // Axes moved by hand at a hold (here or before this line, a tool change
-    // or a pause) stand off the start the caller split the feeds from: split
+    // or a pause) stand off the start the caller set the feeds for: split
     // again from where they stand, as the caller would have, so the segment
-    // runs straight from there to its end.
+    // runs straight from there to its end. Axes that stayed where they were
+    // keep the caller's feeds (a plunge keeps its plunge feed).
     if (bSetAccVel)
         SetAccAndVel(from, to, cmd);
     else if (m_bSplitFromAxes)
-        SetAccAndVel(from, to, m_eLastSplitCmd);
+        SplitAgainIfMovedByHand(callerFrom, to);
     m_bSplitFromAxes = false;
+    m_bSplitForNextMove = false;
 
     bool bMoves[5] = {false, false, false, false, false};
     bool bAny = false;

@@ -297,14 +297,16 @@ bool CArcGeometry::GeneratePoints(const stGCodeEllipseInfo& arc, const stFloatPo
         total += 2.0 * M_PI;
     // An end a motor step or less from the start on each axis is reached by
     // one short move, also a step behind: it is where the axis stands after
-    // rounding. An end at the start's angle, off it only towards or away
-    // from the centre, is a whole circle.
+    // rounding. An end at the start's very angle, off it only towards or
+    // away from the centre, is a whole circle. Any other end turns the angle
+    // the program gives, however small: an end a fraction of a step further
+    // round but off the circle is a short move, never a whole circle.
     const bool bNearStart = std::fabs(eu - su) <= Step(p.u) + 1e-9 && std::fabs(ev - sv) <= Step(p.v) + 1e-9;
     if (arc.m_bFullCircle)
         total = 2.0 * M_PI;
     else if (bNearStart)
         total = 0.0;
-    else if (!bNearStart && radius * total < std::min(Step(p.u), Step(p.v)))
+    else if (total == 0.0)
         total = 2.0 * M_PI;
 
     // Direction of travel along u where the walk leaves the start: towards

@@ -31,6 +31,7 @@ thread_local bool tl_bHolder = false;
 // steps) costs a few turns of the scheduler, not one a poll.
 thread_local qint64 tl_iOwedRealNs = 0;
 std::atomic<quint64> g_iRealPauses{0};
+std::atomic<qint64> g_iRealPausedNs{0};
 constexpr qint64 REAL_PAUSE_NS = 100000;
 constexpr qint64 VIRTUAL_PER_REAL = 100;
 
@@ -117,8 +118,10 @@ void CClock::SleepUs(qint64 us)
         // turns, a dwell of seconds takes a few hundred of them.
         tl_iOwedRealNs += std::min<qint64>(us * 1000 / VIRTUAL_PER_REAL, 2 * REAL_PAUSE_NS);
         if (tl_iOwedRealNs >= REAL_PAUSE_NS) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(tl_iOwedRealNs, 2 * REAL_PAUSE_NS)));
+            const qint64 pauseNs = std::min(tl_iOwedRealNs, 2 * REAL_PAUSE_NS);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(pauseNs));
             g_iRealPauses.fetch_add(1, std::memory_order_relaxed);
+            g_iRealPausedNs.fetch_add(pauseNs, std::memory_order_relaxed);
             tl_iOwedRealNs = 0;
         }
         return;
@@ -144,6 +147,11 @@ quint64 CClock::VirtualReads()
 quint64 CClock::VirtualRealPauses()
 {
     return g_iRealPauses.load(std::memory_order_relaxed);
+}
+
+qint64 CClock::VirtualRealPausedNs()
+{
+    return g_iRealPausedNs.load(std::memory_order_relaxed);
 }
 
 void CClock::StallVirtualAt(qint64 atNs, qint64 stallNs, EStall when)

@@ -64,6 +64,8 @@ public:
     // test can see that a long run of short sleeps takes few turns of the
     // host's scheduler.
     static quint64 VirtualRealPauses();
+    // Virtual clock only: the real time those pauses asked for in all, ns.
+    static qint64 VirtualRealPausedNs();
 
     // Virtual clock only, for tests: the thread reading the clock loses its
     // CPU for stallNs at virtual time atNs, as a loop on a real machine does

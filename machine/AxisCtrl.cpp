@@ -317,6 +317,12 @@ int AxisCtrl::SetVelocityAcc(double fFeed, double fAcc)
     return 1;
 }
 
+double AxisCtrl::NextFeed()
+{
+    QMutexLocker lock(&m_TableMutex);
+    return m_fTableFeed[m_bNewTable ? 1 - m_nActiveTable : m_nActiveTable];
+}
+
 bool AxisCtrl::UpdateStepResolution()
 {
     if (!UsableStepSize(AppConfig::m_fAxisMovPerPulse[Axis()])) {

@@ -56,6 +56,9 @@ public:
     // sampling time, curve type): the text SetVelocityAcc would give. Empty
     // when it could. Builds nothing and changes nothing.
     static QString RampError(int iAxis, double fFeed, double fAcc);
+    // The feed (mm/s) the axis's next move is played at: that of the table
+    // built last, switched to or not.
+    double NextFeed();
     // After the travel per pulse changed in the settings: false with
     // "Step Resolution value must be greater than zero" when it is below one
     // internal unit (0.0001 mm), else the axis is configured again (it keeps

@@ -70,11 +70,13 @@ struct stAxisRun
     long lDelta = 0;               // +1 or -1 at each rising edge
 };
 
+} // namespace
+
 // The loop has a pool of its own: it holds its thread for a whole operation
 // and pins it to the pulse CPU, so it neither waits behind other pool work nor
 // leaves that pinning on threads other tasks use. Never destroyed: a loop
 // still running at exit must not block it.
-QThreadPool* LoopPool()
+QThreadPool* CAllAxisCtrl::LoopPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -83,6 +85,8 @@ QThreadPool* LoopPool()
     }();
     return pool;
 }
+
+namespace {
 
 // On the virtual clock the loop and the thread feeding it segments hand each
 // segment over by sleeping until the other side wakes them, not by yielding:
@@ -408,8 +412,11 @@ void CAllAxisCtrl::StartAutoMode(AxisCtrl* pAxes)
         if (m_bAutoMode)
             return;
         // Still on its way out from the last operation: two loops must never
-        // drive the pins at once.
-        g_LoopFuture.waitForFinished();
+        // drive the pins at once. Not QFuture::waitForFinished: a task not
+        // started yet would be taken off the pool and run on this thread,
+        // which would then be named the pulse loop and pinned to its CPU.
+        while (!g_LoopFuture.isFinished())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     m_pAxisCtrl = pAxes;
     m_bStartMotion = false;

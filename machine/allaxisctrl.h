@@ -20,6 +20,8 @@
 
 #include <QString>
 
+class QThreadPool;
+
 #include <atomic>
 #include <functional>
 #include <sched.h>
@@ -68,6 +70,8 @@ public:
     static void PauseForSegmentEnd(qint64 iMaxWaitUs);
     // The loop itself; runs until StopAutoMode().
     static void RunAutoMode();
+    // The pool whose one thread runs the loop, and no other thread ever.
+    static QThreadPool* LoopPool();
 
     // Pins the calling thread to the CPU reserved for the pulse loop (CPU 3)
     // when the machine has it. False when it runs unpinned; that is said

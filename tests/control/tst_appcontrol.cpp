@@ -74,6 +74,8 @@ private slots:
     void waitForMotionTimeoutStopsAxis();
     void segmentWaitEndsOnEmergencyStop_data();
     void segmentWaitEndsOnEmergencyStop();
+    void stopInTheLastSegmentIsNoCompletion_data();
+    void stopInTheLastSegmentIsNoCompletion();
 
     void multipassZeroStepRefused_data();
     void multipassZeroStepRefused();
@@ -406,7 +408,12 @@ void TestAppControl::unpinnedLoopToldInTheLogOnce()
     QCOMPARE(messages[0], QStringLiteral("info: Pulse loop: CPU 3 is not available to this program, the loop "
                                          "runs unpinned"));
     QVERIFY(messages[1].startsWith(QLatin1String("info: The pulse loop was held up once")));
-    // Once: the next job says nothing of it.
+    // Once: the next job, whose loop runs unpinned again, says nothing of it.
+    std::thread again([&others] {
+        sched_setaffinity(0, sizeof(others), &others);
+        CAllAxisCtrl::PinToPulseCpu();
+    });
+    again.join();
     GCodeCmdList back{{"G01", "X0", "F600"}};
     ctrl.StartGCode(&back);
     QVERIFY(FinishOperation(ctrl));
@@ -679,6 +686,55 @@ void TestAppControl::segmentWaitEndsOnEmergencyStop()
     }
     QVERIFY(pins.Held());
     QVERIFY(CAllAxisCtrl::GetMotionState());
+}
+
+void TestAppControl::stopInTheLastSegmentIsNoCompletion_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("no stop") << "none";
+    QTest::newRow("emergency stop") << "emergency";
+    QTest::newRow("Stop") << "stop";
+}
+
+// A program's last line is released and the run has read to its end while
+// the segment still moves (its loop kept inside a step): the job is
+// completed only once that segment ends with no stop.
+void TestAppControl::stopInTheLastSegmentIsNoCompletion()
+{
+    QFETCH(QString, stop);
+    CStepHold pins;
+    AppControl ctrl;
+    ctrl.InitMachine();
+    pins.Arm({PIN_X_STEP});
+    GCodeCmdList program{{"G01", "X10", "F600"}};
+    ctrl.StartGCode(&program);
+    std::thread stopper;
+    const auto end = qScopeGuard([&] {
+        AppConfig::m_bEmergencyStopON = false;
+        pins.Release();
+        if (stopper.joinable())
+            stopper.join();
+        ctrl.StopAll();
+    });
+    QVERIFY(pins.WaitHeld());
+    // Time enough for the run to have read past its last line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QVERIFY(ctrl.isRunning());
+    if (stop == "emergency") {
+        AppConfig::m_bEmergencyStopON = true;
+    } else if (stop == "stop") {
+        // Stop waits for the loop, which the held step keeps.
+        stopper = std::thread([&ctrl] { ctrl.StopAll(); });
+    }
+    // The run looks at its stop conditions while it waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pins.Release();
+    QVERIFY(WaitThreadEnd(ctrl));
+    QCOMPARE(bool(ctrl.m_bJobCompleted), stop == "none");
+    if (stop == "none")
+        QCOMPARE(ctrl.GetCurPos(X_AXIS), 10.0);
+    else
+        QVERIFY(ctrl.GetCurPos(X_AXIS) < 10.0);
 }
 
 void TestAppControl::waitForMotionTimeoutStopsAxis()

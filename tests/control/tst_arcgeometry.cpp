@@ -356,6 +356,56 @@ private slots:
         QVERIFY(SamePoint(cut.points.last(), cut.arc.m_EndPt));
     }
 
+    // An end a fraction of a step further round than the start but off the
+    // circle (within what the end check takes) turns that fraction: one
+    // short move, never a whole circle, in every plane and either way.
+    void endJustRoundButOffTheCircle_data()
+    {
+        QTest::addColumn<int>("plane");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<stFloatPoint>("from");
+        QTest::newRow("G17 radius 5, 0.01 out")
+            << 17 << "G2 X-10.154552 Y4.969053 I0 J-5" << Pt(-10.155052, 4.959053, 0);
+        // Radius 500, the end half a step further round and 0.4 mm out.
+        const char* axes[3] = {"XYIJ", "XZIK", "YZJK"};
+        const int planes[3] = {17, 18, 19};
+        for (int k = 0; k < 3; ++k) {
+            for (int g : {2, 3}) {
+                const bool cw = (g == 2) != (planes[k] == 18);
+                const double a0 = 2.0, a1 = a0 + (cw ? -1 : 1) * 0.0005 / 500.0;
+                const double su = 500 * std::cos(a0), sv = 500 * std::sin(a0);
+                const double eu = 500.4 * std::cos(a1), ev = 500.4 * std::sin(a1);
+                const QString word = QStringLiteral("G%1 %2%3 %4%5 %6%7 %8%9")
+                                         .arg(g)
+                                         .arg(QChar(axes[k][0])).arg(eu, 0, 'f', 6)
+                                         .arg(QChar(axes[k][1])).arg(ev, 0, 'f', 6)
+                                         .arg(QChar(axes[k][2])).arg(-QString::number(su, 'f', 6).toDouble(), 0, 'f', 6)
+                                         .arg(QChar(axes[k][3])).arg(-QString::number(sv, 'f', 6).toDouble(), 0, 'f', 6);
+                stFloatPoint from = Pt(0, 0, 0);
+                const int u = planes[k] == 19 ? 1 : 0, v = planes[k] == 17 ? 1 : 2;
+                SetC(from, u, QString::number(su, 'f', 6).toDouble());
+                SetC(from, v, QString::number(sv, 'f', 6).toDouble());
+                QTest::addRow("G%d radius 500, G%d", planes[k], g) << planes[k] << word << from;
+            }
+        }
+    }
+    void endJustRoundButOffTheCircle()
+    {
+        QFETCH(int, plane);
+        QFETCH(QString, line);
+        QFETCH(stFloatPoint, from);
+        stArcSettings s = Settings(plane);
+        s.fAxisStep[0] = s.fAxisStep[1] = s.fAxisStep[2] = 0.001;
+        const stCut cut = Cut(line, from, s);
+        QVERIFY2(cut.ok, qPrintable(cut.error));
+        QVERIFY(!cut.arc.m_bFullCircle);
+        const int u = plane == 19 ? 1 : 0, v = plane == 17 ? 1 : 2;
+        QVERIFY2(std::fabs(Sweep(cut, u, v)) < 0.01, qPrintable(QString::number(Sweep(cut, u, v), 'f', 4)));
+        QVERIFY(LongestChord(cut) < 1.0);
+        QVERIFY(cut.points.size() <= 2);
+        QVERIFY(SamePoint(cut.points.last(), cut.arc.m_EndPt));
+    }
+
     // Circles of a few arc steps or less keep their shape.
     void smallCircles_data()
     {

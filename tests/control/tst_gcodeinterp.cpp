@@ -961,12 +961,14 @@ private slots:
         const QString strRoot = m_pSetup->m_Folder.Root();
         QTemporaryDir noWorkingFolder;
         CProgramRunner runner(program);
-        // The last line waits for every save queued before it, so that each
-        // run's failures are its own to tell.
+        // The line before each save is due (lines 11, 21 and 31) waits for
+        // the save before it, so that each run starts three however slowly
+        // a busy machine writes them; the last line waits for every save
+        // queued before it, so that each run's failures are its own to tell.
         QObject::connect(
             &runner.m_Ctrl, &AppControl::SelNxtGCodeLine, &runner.m_Ctrl,
             [](uint uiLine) {
-                if (uiLine == 39)
+                if (uiLine == 20 || uiLine == 30 || uiLine == 39)
                     WaitFor([] { return !AppControl::m_bWritingGCodeExecStatusFile; });
             },
             Qt::DirectConnection);
@@ -976,7 +978,7 @@ private slots:
             runner.m_Ctrl.m_fnExecStatusSaveStarted = [&nSaves](int) { ++nSaves; };
             const stRun run = runner.Run();
             QVERIFY(run.finished);
-            QVERIFY(nSaves >= (bFailing ? 2 : 1));
+            QCOMPARE(nSaves, 3);
             const QStringList errors = ErrorsOf(run.messages);
             QCOMPARE(errors.size(), bFailing ? 1 : 0);
             if (bFailing)

@@ -42,8 +42,17 @@ private slots:
         QVERIFY2(dwellPauses >= 100 && dwellPauses <= 160, qPrintable(QString::number(dwellPauses)));
 
         before = CClock::VirtualRealPauses();
+        qint64 pausedBefore = CClock::VirtualRealPausedNs();
         CClock::SleepMs(2000);
         QCOMPARE(CClock::VirtualRealPauses() - before, 1u);
+        // And a short one: a 2 s dwell costs 0.2 ms of real time, not 2 s.
+        QCOMPARE(CClock::VirtualRealPausedNs() - pausedBefore, 200000);
+        // The 1.5 s dwell in short polls costs a hundredth of it.
+        pausedBefore = CClock::VirtualRealPausedNs();
+        for (int i = 0; i < 15000; ++i)
+            CClock::SleepUs(100);
+        const qint64 dwellNs = CClock::VirtualRealPausedNs() - pausedBefore;
+        QVERIFY2(dwellNs >= 14000000 && dwellNs <= 15000000, qPrintable(QString::number(dwellNs)));
 
         // Ten-microsecond polls: one pause in a thousand.
         before = CClock::VirtualRealPauses();
@@ -113,6 +122,35 @@ private slots:
         const qint64 t1 = CClock::NowNs();
         CClock::SleepMs(5);
         QCOMPARE(CClock::NowNs() - t1, 5000000);
+    }
+
+    // Another thread's wait for exactly the time a holding loop stands at
+    // ends at once, while the loop still holds the time there.
+    void aWaitForTheHoldersTimeEndsThen()
+    {
+        const qint64 t = CClock::NowNs() + 1000000;
+        std::atomic<bool> bThere{false};
+        std::atomic<bool> bWaitDone{false};
+        std::atomic<bool> bWaitedMeanwhile{false};
+        std::thread holder([&] {
+            const CVirtualTimeHold hold;
+            CClock::WaitUntilNs(t);
+            bThere = true;
+            QDeadlineTimer guard(10000);
+            while (!bWaitDone && !guard.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            bWaitedMeanwhile = bool(bWaitDone);
+        });
+        const auto joinHolder = qScopeGuard([&holder] {
+            if (holder.joinable())
+                holder.join();
+        });
+        while (!bThere)
+            std::this_thread::yield();
+        QCOMPARE(CClock::WaitUntilNs(t), t);
+        bWaitDone = true;
+        holder.join();
+        QVERIFY(bWaitedMeanwhile);
     }
 
     // The stall a test sets: pending until the first look that reaches it,

@@ -76,7 +76,9 @@ std::vector<double> HalfPulses(const AxisCtrl& axis)
 // is passed over: a StartAutoMode that waits for a loop not yet started runs
 // that loop itself (Qt runs a pool task a waiter finds unstarted on the
 // waiting thread), and the thread keeps the loop's name.
-QChar LoopThreadState()
+// The state letter of the first other thread named `name` ('S' asleep,
+// 'R' running), '?' when there is none.
+QChar ThreadState(const QByteArray& name)
 {
     const QDir dir(QStringLiteral("/proc/self/task"));
     const QString self = QString::number(gettid());
@@ -85,7 +87,7 @@ QChar LoopThreadState()
             continue;
         QFile comm(dir.filePath(tid + "/comm"));
         QFile stat(dir.filePath(tid + "/stat"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != CAllAxisCtrl::LOOP_THREAD_NAME ||
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name ||
             !stat.open(QIODevice::ReadOnly))
             continue;
         // "tid (name) state ...": the name may hold spaces.
@@ -94,6 +96,11 @@ QChar LoopThreadState()
         return close >= 0 && close + 2 < line.size() ? QChar(line[close + 2]) : QChar('?');
     }
     return QChar('?');
+}
+
+QChar LoopThreadState()
+{
+    return ThreadState(CAllAxisCtrl::LOOP_THREAD_NAME);
 }
 
 // Edge times of `pin` in the log, rising and falling alternately.
@@ -723,6 +730,41 @@ private slots:
         QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(300));
     }
 
+    // A start that finds the last loop's task not begun yet (the pool's
+    // thread still busy) waits for it and never runs it itself: the loop's
+    // name and CPU stay with the pool's thread, whatever order stop and
+    // start come in.
+    void startNeverRunsTheLoopItself()
+    {
+        StopLoop();
+        std::atomic<bool> bBusy{false};
+        std::atomic<bool> bRelease{false};
+        CAllAxisCtrl::LoopPool()->start([&] {
+            bBusy = true;
+            while (!bRelease)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bBusy, 20000);
+        std::atomic<bool> bRestarting{false};
+        char name[32] = {};
+        std::thread controller([&] {
+            pthread_setname_np(pthread_self(), "controller");
+            CAllAxisCtrl::StartAutoMode(m_Axes); // queued behind the busy task
+            CAllAxisCtrl::StopAutoMode();
+            bRestarting = true;
+            CAllAxisCtrl::StartAutoMode(m_Axes);
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bRestarting, 20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bRelease = true;
+        controller.join();
+        QCOMPARE(QString::fromLatin1(name), QStringLiteral("controller"));
+        Load({{Y_AXIS, 0.3}});
+        QVERIFY(Run());
+        QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(300));
+    }
+
     // On the virtual clock the loop sleeps while it waits for a segment, and
     // the release wakes it.
     void loopSleepsUntilTheNextSegment()
@@ -757,6 +799,7 @@ private slots:
         std::atomic<bool> bounded{false};
         std::atomic<bool> unbounded{false};
         std::thread waiter([&] {
+            pthread_setname_np(pthread_self(), "segment wait");
             CAllAxisCtrl::PauseForSegmentEnd(1000);
             bounded = true;
             CAllAxisCtrl::PauseForSegmentEnd(3600LL * 1000000); // an hour
@@ -769,8 +812,11 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(bounded, 20000);
         QVERIFY(CAllAxisCtrl::GetMotionState());
+        // Asleep after its short spin, not spinning the segment out.
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadState("segment wait"), QChar('S'), 20000);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QVERIFY(!unbounded);
+        QCOMPARE(ThreadState("segment wait"), QChar('S'));
         release = true;
         QTRY_VERIFY_WITH_TIMEOUT(unbounded, 20000);
         QVERIFY(!CAllAxisCtrl::GetMotionState());
@@ -901,6 +947,14 @@ private slots:
             QVERIFY(!pinned);
         }
         QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), hasCpu ? note : QString());
+        QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), QString());
+        // Taken once, it is not told again when a later loop runs unpinned.
+        std::thread again([&] {
+            sched_setaffinity(0, sizeof(others), &others);
+            pinned = CAllAxisCtrl::PinToPulseCpu();
+        });
+        again.join();
+        QVERIFY(!pinned);
         QCOMPARE(CAllAxisCtrl::TakeUnpinnedNote(), QString());
     }
 };

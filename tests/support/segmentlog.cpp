@@ -16,8 +16,12 @@ CSegmentLog::CSegmentLog(AppControl& ctrl) : m_Ctrl(ctrl)
             seg.m_bMoves[i] = CAllAxisCtrl::m_lstAxisToMov.m_bAxis[i];
             seg.m_fFeed[i] = axis.m_fTableFeed[axis.m_nActiveTable];
         }
-        QMutexLocker lock(&m_Mutex);
-        m_lstSegments.append(seg);
+        {
+            QMutexLocker lock(&m_Mutex);
+            m_lstSegments.append(seg);
+        }
+        if (m_fnRecorded)
+            m_fnRecorded(seg);
     };
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <functional>
+
 struct stSegment
 {
     eGMoveCmnd m_eCmd = CMND_G01;
@@ -23,6 +25,8 @@ public:
     explicit CSegmentLog(AppControl& ctrl);
     ~CSegmentLog();
     QList<stSegment> Segments() const;
+    // Called with each segment as it is recorded (on the controller's thread).
+    std::function<void(const stSegment&)> m_fnRecorded;
 
 private:
     AppControl& m_Ctrl;
