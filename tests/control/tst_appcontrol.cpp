@@ -694,6 +694,8 @@ void TestAppControl::stopInTheLastSegmentIsNoCompletion_data()
     QTest::newRow("no stop") << "none";
     QTest::newRow("emergency stop") << "emergency";
     QTest::newRow("Stop") << "stop";
+    QTest::newRow("one line, no stop") << "line none";
+    QTest::newRow("one line, emergency stop") << "line emergency";
 }
 
 // A program's last line is released and the run has read to its end while
@@ -707,7 +709,10 @@ void TestAppControl::stopInTheLastSegmentIsNoCompletion()
     ctrl.InitMachine();
     pins.Arm({PIN_X_STEP});
     GCodeCmdList program{{"G01", "X10", "F600"}};
-    ctrl.StartGCode(&program);
+    if (stop.startsWith("line"))
+        ctrl.StartExecGCodeLine(&program, 0);
+    else
+        ctrl.StartGCode(&program);
     std::thread stopper;
     const auto end = qScopeGuard([&] {
         AppConfig::m_bEmergencyStopON = false;
@@ -720,7 +725,7 @@ void TestAppControl::stopInTheLastSegmentIsNoCompletion()
     // Time enough for the run to have read past its last line.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QVERIFY(ctrl.isRunning());
-    if (stop == "emergency") {
+    if (stop.endsWith("emergency")) {
         AppConfig::m_bEmergencyStopON = true;
     } else if (stop == "stop") {
         // Stop waits for the loop, which the held step keeps.
@@ -730,8 +735,8 @@ void TestAppControl::stopInTheLastSegmentIsNoCompletion()
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pins.Release();
     QVERIFY(WaitThreadEnd(ctrl));
-    QCOMPARE(bool(ctrl.m_bJobCompleted), stop == "none");
-    if (stop == "none")
+    QCOMPARE(bool(ctrl.m_bJobCompleted), stop.endsWith("none"));
+    if (stop.endsWith("none"))
         QCOMPARE(ctrl.GetCurPos(X_AXIS), 10.0);
     else
         QVERIFY(ctrl.GetCurPos(X_AXIS) < 10.0);

@@ -81,6 +81,8 @@ private slots:
         // Paused as a G1 line after a first one is read: the run holds
         // where that line's segment is about to start.
         QTest::newRow("line, X and Y moved") << "line" << -6.0 << 9.0;
+        // Back to the work zero, where a feed split records no start.
+        QTest::newRow("line, back to the work zero") << "line" << 20.0 << 10.0;
         // Paused where the arc's chords run at 45 degrees.
         QTest::newRow("arc, X moved") << "arc" << 3.0 << 0.0;
         QTest::newRow("arc, Y moved") << "arc" << 0.0 << -2.0;

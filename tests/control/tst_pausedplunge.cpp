@@ -96,7 +96,7 @@ stRun Run(const std::function<void(AppControl&)>& start, const std::function<boo
         run.m_bHeld = QTest::qWaitFor([&] { return HeldAndStill(ctrl); }, 30000);
         if (fJog != 0.0) {
             ctrl.MoveRel(X_AXIS, fJog);
-            QTest::qWaitFor([&] { return ctrl.IsMachineIdle(); }, 30000);
+            (void)QTest::qWaitFor([&] { return ctrl.IsMachineIdle(); }, 30000);
         }
         run.m_Jogged = Pt(ctrl.GetCurPos(X_AXIS), ctrl.GetCurPos(Y_AXIS), ctrl.GetCurPos(Z_AXIS));
         ctrl.m_bHold = false; // Start
@@ -252,6 +252,9 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<double>("jog");
         QTest::newRow("G-code") << "G-code" << 0.0;
+        // A program whose points fall between whole pulses: the line after
+        // the hold keeps the split made from the program's point.
+        QTest::newRow("G-code off whole pulses") << "G-code off pulses" << 0.0;
         QTest::newRow("G-code, X moved") << "G-code" << 4.0;
         QTest::newRow("DXF") << "DXF" << 0.0;
         QTest::newRow("DXF, X moved") << "DXF" << 4.0;
@@ -263,6 +266,9 @@ private slots:
         GCodeCmdList lines;
         if (program == "G-code") {
             for (const char* pLine : {"G21 G90", "G0 Z2", "G0 X10 Y5", "G1 Z-1", "G1 X20 Y5", "G0 Z2"})
+                lines.push_back(CGCodeProgram::Parse_GCode_Line(QString::fromLatin1(pLine)));
+        } else if (program == "G-code off pulses") {
+            for (const char* pLine : {"G21 G90", "G0 Z2", "G0 X10.0007 Y5.0003", "G1 X20.0011 Y5.1009 Z-1", "G0 Z2"})
                 lines.push_back(CGCodeProgram::Parse_GCode_Line(QString::fromLatin1(pLine)));
         } else {
             lines = DxfProgram(m_pSetup->m_Folder.Working());

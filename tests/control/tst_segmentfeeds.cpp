@@ -277,6 +277,31 @@ private slots:
         QCOMPARE(segments[1].m_fFeed[X_AXIS], fUser / 2);
     }
 
+    // A feed override that asks the axis travelling furthest for more than
+    // its maximum feed (a settings file may hold one) runs it at its
+    // maximum, the other axis at its share of that.
+    void overrideAboveTheMaximumFeed()
+    {
+        AppConfig::m_fUserAxisFeed[X_AXIS] = AppConfig::m_fMaxAxisFeed[X_AXIS] / 1.5;
+        AppConfig::m_fAxisFeedPercent[X_AXIS] = AppConfig::m_fAxisFeedPercent[Y_AXIS] = 2.0;
+        const auto restore = qScopeGuard([] {
+            AppConfig::m_fAxisFeedPercent[X_AXIS] = AppConfig::m_fAxisFeedPercent[Y_AXIS] = 1.0;
+        });
+        AppControl ctrl;
+        ctrl.InitMachine();
+        CSegmentLog log(ctrl);
+        CAllAxisCtrl::StartAutoMode(&ctrl);
+        QVERIFY(ctrl.G01_Move(Pt(8, 4), true, true));
+        CAllAxisCtrl::StopAutoMode();
+        while (CAllAxisCtrl::m_bAutoModeRunning)
+            QThread::yieldCurrentThread();
+        const QList<stSegment> segments = log.Segments();
+        QCOMPARE(segments.size(), 1);
+        QVERIFY(AppConfig::m_fUserAxisFeed[X_AXIS] * 2.0 > AppConfig::m_fMaxAxisFeed[X_AXIS]);
+        QCOMPARE(segments[0].m_fFeed[X_AXIS], AppConfig::m_fMaxAxisFeed[X_AXIS]);
+        QCOMPARE(segments[0].m_fFeed[Y_AXIS], AppConfig::m_fMaxAxisFeed[X_AXIS] / 2);
+    }
+
 private:
     CSimControllerSetup* m_pSetup = nullptr;
 };
