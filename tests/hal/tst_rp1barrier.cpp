@@ -251,26 +251,20 @@ struct stTarget
     const char* name;
     const char* compiler;
     const char* package;
-    QStringList flags;
+    const char* flags; // separated by spaces
 };
 
 const QVector<stTarget>& Targets()
 {
     static const QVector<stTarget> targets = {
-        {"aarch64 (64-bit Raspberry Pi OS)", "aarch64-linux-gnu-g++", "g++-aarch64-linux-gnu", {}},
+        {"aarch64 (64-bit Raspberry Pi OS)", "aarch64-linux-gnu-g++", "g++-aarch64-linux-gnu", ""},
         // Raspberry Pi OS's 32-bit compiler: ARMv6, ARM code, hard float.
-        {"32-bit ARMv6, ARM code (32-bit Raspberry Pi OS)",
-         "arm-linux-gnueabihf-g++",
-         "g++-arm-linux-gnueabihf",
-         {QStringLiteral("-march=armv6"), QStringLiteral("-marm"), QStringLiteral("-mfpu=vfp"),
-          QStringLiteral("-mfloat-abi=hard")}},
+        {"32-bit ARMv6, ARM code (32-bit Raspberry Pi OS)", "arm-linux-gnueabihf-g++", "g++-arm-linux-gnueabihf",
+         "-march=armv6 -marm -mfpu=vfp -mfloat-abi=hard"},
         // Debian's armhf: ARMv7, Thumb-2.
-        {"32-bit ARMv7, Thumb-2 (Debian armhf)", "arm-linux-gnueabihf-g++", "g++-arm-linux-gnueabihf", {}},
-        {"32-bit ARMv6T2, Thumb",
-         "arm-linux-gnueabihf-g++",
-         "g++-arm-linux-gnueabihf",
-         {QStringLiteral("-march=armv6t2"), QStringLiteral("-mthumb"), QStringLiteral("-mfpu=vfp"),
-          QStringLiteral("-mfloat-abi=hard")}},
+        {"32-bit ARMv7, Thumb-2 (Debian armhf)", "arm-linux-gnueabihf-g++", "g++-arm-linux-gnueabihf", ""},
+        {"32-bit ARMv6T2, Thumb", "arm-linux-gnueabihf-g++", "g++-arm-linux-gnueabihf",
+         "-march=armv6t2 -mthumb -mfpu=vfp -mfloat-abi=hard"},
     };
     return targets;
 }
@@ -290,7 +284,8 @@ public:
         }
         const QString root = QDir::cleanPath(QStringLiteral(DIRADI_TEST_DATA "/../.."));
         const QString qt = QLibraryInfo::path(QLibraryInfo::HeadersPath);
-        QStringList args = QStringList{compiler} + target.flags
+        QStringList args = QStringList{compiler}
+                           + QString::fromLatin1(target.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts)
                            + QStringList{QStringLiteral("-std=c++17"),
                                          QStringLiteral("-O2"),
                                          QStringLiteral("-fPIC"),
@@ -353,12 +348,39 @@ private slots:
         QTest::addColumn<bool>("paced");
         const QString stores = QStringLiteral("\tldr x0, [x0, 24]\n\tstr w1, [x0, 8192]\n\tstr w2, [x0, 12288]\n");
         const QString read = QStringLiteral("\tldr w0, [x0, 8]\n\tret\n");
-        QTest::newRow("no barrier (the plain volatile read)") << stores + read << false;
-        QTest::newRow("dmb oshst") << stores + "\tdmb oshst\n" + read << true;
-        QTest::newRow("dmb sy") << stores + "\tdmb sy\n" + read << true;
-        QTest::newRow("dsb st") << stores + "\tdsb st\n" + read << true;
-        QTest::newRow("dmb ishst: not out to the PCIe device") << stores + "\tdmb ishst\n" + read << false;
-        QTest::newRow("dmb oshld: loads only") << stores + "\tdmb oshld\n" + read << false;
+        // Each barrier between the stores and the read.
+        const struct
+        {
+            const char* name;
+            const char* barrier;
+            bool paced;
+        } barriers[] = {
+            {"no barrier (the plain volatile read)", "", false},
+            {"dmb oshst", "\tdmb oshst\n", true},
+            {"dmb sy", "\tdmb sy\n", true},
+            {"dsb st", "\tdsb st\n", true},
+            {"dmb ishst: not out to the PCIe device", "\tdmb ishst\n", false},
+            {"dmb oshld: loads only", "\tdmb oshld\n", false},
+            // 32-bit Arm, as the compilers for ARMv6 and ARMv7 write it: a
+            // barrier given by its encoding counts as the barrier it encodes,
+            // in the code (ARM or Thumb) it is encoded for.
+            {"32-bit: no barrier", "", false},
+            {"32-bit: dmb oshst", "\tdmb oshst\n", true},
+            {"32-bit ARM: dmb oshst encoded", "\t.inst 0xf57ff052\n", true},
+            {"32-bit ARM: dsb sy encoded", "\t.inst 0xf57ff04f\n", true},
+            {"32-bit ARM: dmb ish encoded, not out to the PCIe device", "\t.inst 0xf57ff05b\n", false},
+            {"32-bit ARM: a Thumb encoding", "\t.inst 0xf3bf8f52\n", false},
+            {"32-bit: ARMv6's CP15 barrier", "\tmcr p15, 0, r0, c7, c10, 5\n", false},
+            {"32-bit Thumb: dmb oshst encoded", "\t.thumb\n\t.inst.w 0xf3bf8f52\n", true},
+            {"32-bit Thumb: an ARM encoding", "\t.thumb\n\t.inst.w 0xf57ff052\n", false},
+        };
+        const QString store32 = QStringLiteral("\tldr r0, [r0, #12]\n\tstr r3, [r0, r2]\n");
+        const QString read32 = QStringLiteral("\tldr r3, [r0, #8]\n\tbx lr\n");
+        for (const auto& b : barriers) {
+            const bool arm32 = QLatin1String(b.name).startsWith(QLatin1String("32-bit"));
+            QTest::newRow(b.name) << (arm32 ? store32 : stores) + QLatin1String(b.barrier) + (arm32 ? read32 : read)
+                                  << b.paced;
+        }
         QTest::newRow("barrier before the last store")
             << "\tstr w1, [x0, 8192]\n\tdmb oshst\n\tstr w2, [x0, 12288]\n" + read << false;
         QTest::newRow("barrier on one path only")
@@ -377,23 +399,7 @@ private slots:
             << true;
         QTest::newRow("no read at all") << stores + "\tret\n" << false;
 
-        // 32-bit Arm, as the compilers for ARMv6 and ARMv7 write it: a
-        // barrier given by its encoding counts as the barrier it encodes,
-        // in the code (ARM or Thumb) it is encoded for.
-        const QString store32 = QStringLiteral("\tldr r0, [r0, #12]\n\tstr r3, [r0, r2]\n");
-        const QString read32 = QStringLiteral("\tldr r3, [r0, #8]\n\tbx lr\n");
-        QTest::newRow("32-bit: no barrier") << store32 + read32 << false;
-        QTest::newRow("32-bit: dmb oshst") << store32 + "\tdmb oshst\n" + read32 << true;
-        QTest::newRow("32-bit ARM: dmb oshst encoded") << store32 + "\t.inst 0xf57ff052\n" + read32 << true;
-        QTest::newRow("32-bit ARM: dsb sy encoded") << store32 + "\t.inst 0xf57ff04f\n" + read32 << true;
-        QTest::newRow("32-bit ARM: dmb ish encoded, not out to the PCIe device")
-            << store32 + "\t.inst 0xf57ff05b\n" + read32 << false;
-        QTest::newRow("32-bit ARM: a Thumb encoding") << store32 + "\t.inst 0xf3bf8f52\n" + read32 << false;
-        QTest::newRow("32-bit: ARMv6's CP15 barrier") << store32 + "\tmcr p15, 0, r0, c7, c10, 5\n" + read32 << false;
-        QTest::newRow("32-bit Thumb: dmb oshst encoded")
-            << "\t.thumb\n" + store32 + "\t.inst.w 0xf3bf8f52\n\t.thumb\n" + read32 << true;
-        QTest::newRow("32-bit Thumb: an ARM encoding")
-            << "\t.thumb\n" + store32 + "\t.inst.w 0xf57ff052\n" + read32 << false;
+        // Control flow in 32-bit code.
         QTest::newRow("32-bit Thumb: cbz around a store")
             << "\t.thumb\n\tcbz r1, .L9\n\tstr.w r1, [r0]\n.L9:\n\t.inst.w 0xf3bf8f52\n" + read32 << true;
         QTest::newRow("32-bit: stores on a condition, the barrier after both")
