@@ -391,6 +391,11 @@ private slots:
         QVERIFY(CKIVGPIO::InitGpio());
         const QString ch = QStringLiteral("class/pwm/pwmchip2/pwm%1/").arg(channel);
         const QString exp = QStringLiteral("class/pwm/pwmchip2/export=%1").arg(channel);
+        // Stopped before it ever ran: a channel never exported is not
+        // running, so nothing is written and nothing is wrong.
+        CKIVGPIO::PwmStop();
+        QVERIFY(sys.sysfsAttempts.empty());
+        QCOMPARE(CPins::PwmError(pin), QString());
         // 100 Hz: divisor 187, range 1026: 9992812.5 ns -> 9992800 (whole
         // 40 ns), 100.07 Hz. 1000 Hz: 18 x 1066 -> 999375 -> 999360 ns.
         // 10000 Hz: 2 x 960 = 100000 ns exactly.
