@@ -270,7 +270,9 @@ const QVector<stTarget>& Targets()
 }
 
 // hal/rp1pinbackend.cpp compiled for `target` as a listing, started (the
-// compilers run side by side) and then collected.
+// compilers run side by side) and then collected; the listing must also
+// assemble for the target (an ARMv6 assembler refuses a DMB it is not told
+// how to encode).
 class CBackendListing
 {
 public:
@@ -284,8 +286,9 @@ public:
         }
         const QString root = QDir::cleanPath(QStringLiteral(DIRADI_TEST_DATA "/../.."));
         const QString qt = QLibraryInfo::path(QLibraryInfo::HeadersPath);
-        QStringList args = QStringList{compiler}
-                           + QString::fromLatin1(target.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        m_strCompiler = compiler;
+        m_Flags = QString::fromLatin1(target.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList args = QStringList{compiler} + m_Flags
                            + QStringList{QStringLiteral("-std=c++17"),
                                          QStringLiteral("-O2"),
                                          QStringLiteral("-fPIC"),
@@ -308,11 +311,14 @@ public:
     // The listing; empty with *pWhy set when it could not be made.
     QString Listing(QString* pWhy)
     {
-        if (!m_Compiler.waitForFinished(240000) || m_Compiler.exitStatus() != QProcess::NormalExit
-            || m_Compiler.exitCode() != 0) {
-            *pWhy = QString::fromLocal8Bit(m_Compiler.readAll()).left(2000);
+        if (!Succeeded(m_Compiler, pWhy))
             return QString();
-        }
+        QProcess assembler;
+        assembler.setProcessChannelMode(QProcess::MergedChannels);
+        assembler.start(m_strCompiler, m_Flags + QStringList{QStringLiteral("-c"), Out(), QStringLiteral("-o"),
+                                                             m_Dir.filePath(QStringLiteral("rp1pinbackend.o"))});
+        if (!Succeeded(assembler, pWhy))
+            return QString();
         QFile f(Out());
         if (!f.open(QIODevice::ReadOnly)) {
             *pWhy = QStringLiteral("no listing");
@@ -322,9 +328,18 @@ public:
     }
 
 private:
+    static bool Succeeded(QProcess& p, QString* pWhy)
+    {
+        if (p.waitForFinished(240000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        *pWhy = QString::fromLocal8Bit(p.readAll()).left(2000);
+        return false;
+    }
     QString Out() const { return m_Dir.filePath(QStringLiteral("rp1pinbackend.s")); }
     QTemporaryDir m_Dir;
     QProcess m_Compiler;
+    QString m_strCompiler;
+    QStringList m_Flags;
     QString m_strMissing;
 };
 }
