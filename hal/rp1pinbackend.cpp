@@ -17,8 +17,8 @@ QByteArray ReadDeviceTreeFile(const QString& path)
 // peripherals.
 inline void Barrier()
 {
-#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
-    asm volatile("dsb sy" ::: "memory");
+#ifdef DIRADI_RP1_DSB_SY
+    asm volatile(DIRADI_RP1_DSB_SY ::: "memory");
 #else
     __sync_synchronize();
 #endif

@@ -8,6 +8,24 @@
 #include <memory>
 #include <mutex>
 
+// The Pi 5's barriers as assembler text: DMB OSHST (earlier stores before
+// later accesses, out to devices such as RP1 behind PCIe) and DSB SY (every
+// earlier access complete). 32-bit Raspberry Pi OS compiles for ARMv6, whose
+// assembler knows neither; its Cortex-A76 runs both in 32-bit state, so
+// there they go in by their encodings (ARM or Thumb). Never the ARMv6 CP15
+// barrier: the Pi 5's 64-bit kernel only emulates that one, a trap each time.
+// The RP1 backend runs on a BCM2712 alone, so no older CPU meets them.
+#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+#define DIRADI_RP1_DMB_OSHST "dmb oshst"
+#define DIRADI_RP1_DSB_SY "dsb sy"
+#elif defined(__arm__) && defined(__thumb__)
+#define DIRADI_RP1_DMB_OSHST ".inst.w 0xf3bf8f52"
+#define DIRADI_RP1_DSB_SY ".inst.w 0xf3bf8f4f"
+#elif defined(__arm__)
+#define DIRADI_RP1_DMB_OSHST ".inst 0xf57ff052"
+#define DIRADI_RP1_DSB_SY ".inst 0xf57ff04f"
+#endif
+
 // The pins of a Raspberry Pi 5, Pi 500 or CM5. The header's GPIO 0-27 sit
 // on RP1, a chip of its own on the Pi's PCIe bus, with the same BCM numbers
 // on the same header pins as on a Pi 4:
@@ -158,13 +176,14 @@ private:
     quint32 Reg(unsigned offset) const { return m_pBlock[offset / 4]; }
     void SetReg(unsigned offset, quint32 value) { m_pBlock[offset / 4] = value; }
     // The pacing read after an edge's stores, with the store barrier before
-    // it on the Pi's own CPU (Arm; a 32-bit system on a Pi 5 runs there
-    // too). `rio` is m_pRio held in a register: the barrier's memory clobber
-    // would otherwise make the compiler fetch it again.
+    // it on the Pi's own CPU (Arm, 64-bit or 32-bit, whatever architecture
+    // a 32-bit build targets). `rio` is m_pRio held in a register: the
+    // barrier's memory clobber would otherwise make the compiler fetch it
+    // again.
     static void Fence(volatile quint32* rio)
     {
-#if defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
-        asm volatile("dmb oshst" ::: "memory");
+#ifdef DIRADI_RP1_DMB_OSHST
+        asm volatile(DIRADI_RP1_DMB_OSHST ::: "memory");
 #endif
         (void)rio[RIO_IN / 4];
     }

@@ -9,6 +9,8 @@
 #include <cerrno>
 
 namespace {
+// The export wait's steps: short, so the spindle starts within a few
+// milliseconds of udev's hand-over.
 constexpr int kExportPollMs = 5;
 
 // A sysfs file's text without its newline; empty when it cannot be read.

@@ -19,9 +19,12 @@ class CPiSystem;
 //
 // Permissions. The kernel makes an exported channel's files before the
 // export write returns, owned by root; on Raspberry Pi OS udev then gives
-// them to the gpio group, some milliseconds later. Until then a write by a
-// user in that group is refused, so just after an export a refused write is
-// tried again until the export wait is over.
+// them to the gpio group, some milliseconds later (later still on a Pi busy
+// at boot: boards have refused a write right after the export and taken one
+// a tenth of a second later). Until then a write by a user in that group is
+// refused (EACCES or EPERM), so just after an export a refused write is
+// tried again every few milliseconds until the export wait is over. Other
+// errors (a value the driver refuses) are not tried again.
 class CSysfsPwm
 {
 public:
@@ -42,7 +45,7 @@ public:
     // How long after an export the channel's files are waited for: to
     // appear (the kernel), then to take writes (udev). On the program's
     // clock.
-    static constexpr int EXPORT_WAIT_MS = 200;
+    static constexpr int EXPORT_WAIT_MS = 1000;
 
 private:
     int Write(const QString& path, const QByteArray& text);

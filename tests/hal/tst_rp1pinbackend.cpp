@@ -391,6 +391,11 @@ private slots:
         QVERIFY(CKIVGPIO::InitGpio());
         const QString ch = QStringLiteral("class/pwm/pwmchip2/pwm%1/").arg(channel);
         const QString exp = QStringLiteral("class/pwm/pwmchip2/export=%1").arg(channel);
+        // Stopped before it ever ran: a channel never exported is not
+        // running, so nothing is written and nothing is wrong.
+        CKIVGPIO::PwmStop();
+        QVERIFY(sys.sysfsAttempts.empty());
+        QCOMPARE(CPins::PwmError(pin), QString());
         // 100 Hz: divisor 187, range 1026: 9992812.5 ns -> 9992800 (whole
         // 40 ns), 100.07 Hz. 1000 Hz: 18 x 1066 -> 999375 -> 999360 ns.
         // 10000 Hz: 2 x 960 = 100000 ns exactly.
@@ -443,7 +448,7 @@ private slots:
                "user in group gpio (Raspberry Pi OS gives the PWM files to it) or as root";
         QTest::newRow("period refused")
             << 13 << QStringLiteral("1f00098000.pwm") << QStringLiteral("pwm1/period")
-            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm1/period was refused: permission denied, still 200 ms "
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm1/period was refused: permission denied, still 1000 ms "
                "after the export: run the program as a user in group gpio (Raspberry Pi OS gives the PWM files to "
                "it) or as root";
         QTest::newRow("GPIO 5: no PWM")
@@ -535,6 +540,10 @@ private slots:
             << "Pins: simulated pin bank: Raspberry Pi 5 (RP1) found, but /dev/gpiomem0 is missing";
         QTest::newRow("Pi 5, /dev/gpiomem0 not allowed")
             << PI5 << "/dev/gpiomem0" << EACCES << ""
+            << "Pins: simulated pin bank: Raspberry Pi 5 (RP1) found, but permission denied on /dev/gpiomem0: run as "
+               "root or as a user in group gpio";
+        QTest::newRow("Pi 5, /dev/gpiomem0 not permitted (EPERM)")
+            << PI5 << "/dev/gpiomem0" << EPERM << ""
             << "Pins: simulated pin bank: Raspberry Pi 5 (RP1) found, but permission denied on /dev/gpiomem0: run as "
                "root or as a user in group gpio";
         QTest::newRow("Pi 5, map refused")
@@ -700,7 +709,7 @@ private slots:
         QVERIFY(!rig.Start(100));
         QVERIFY(CClock::NowNs() - t0 >= qint64(CSysfsPwm::EXPORT_WAIT_MS) * 1000000);
         QCOMPARE(rig.Msg(), QStringLiteral("Error: Spindle PWM off: SYS/class/pwm/pwmchip0/pwm0 did not appear within "
-                                           "200 ms of the export"));
+                                           "1000 ms of the export"));
         QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u);
     }
 
@@ -719,42 +728,55 @@ private slots:
     }
 
     // udev hands a freshly exported channel's files to group gpio some
-    // milliseconds after the export: the first start waits for it and the
-    // spindle runs. Files that stay refused past the export wait: the log
-    // names the file and what to do. A channel exported long before is not
-    // waited for.
+    // milliseconds after the export (later on a Pi busy at boot): the first
+    // start waits up to 1 s for it and the spindle runs within a short step
+    // of the hand-over. Until then the kernel refuses with EACCES or EPERM.
+    // Files that stay refused past the export wait: the log names the file
+    // and what to do. A channel exported long before is not waited for.
     void pwmFilesHandedOverLate_data()
     {
         QTest::addColumn<qint64>("udevMs"); // -1: never
-        QTest::addColumn<QString>("stuck");  // a file refused for good
-        QTest::addColumn<bool>("exported");  // before the start
+        QTest::addColumn<int>("udevError");
+        QTest::addColumn<QString>("stuck"); // a file refused for good
+        QTest::addColumn<bool>("exported"); // before the start
         QTest::addColumn<QString>("message");
         const QString advice = QStringLiteral(": run the program as a user in group gpio (Raspberry Pi OS gives the "
                                               "PWM files to it) or as root");
-        QTest::newRow("handed over after 30 ms") << qint64(30) << QString() << false << QString();
-        QTest::newRow("handed over after 195 ms") << qint64(195) << QString() << false << QString();
+        QTest::newRow("handed over after 30 ms") << qint64(30) << EACCES << QString() << false << QString();
+        QTest::newRow("handed over after 195 ms") << qint64(195) << EACCES << QString() << false << QString();
+        QTest::newRow("handed over after 990 ms, refused with EPERM until then")
+            << qint64(990) << EPERM << QString() << false << QString();
         QTest::newRow("never handed over")
-            << qint64(-1) << QString() << false
-            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied, still 200 ms "
+            << qint64(-1) << EACCES << QString() << false
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied, still 1000 ms "
+               "after the export" + advice;
+        QTest::newRow("never handed over, EPERM")
+            << qint64(-1) << EPERM << QString() << false
+            << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied, still 1000 ms "
                "after the export" + advice;
         QTest::newRow("enable never handed over")
-            << qint64(20) << QStringLiteral("pwm0/enable") << false
-            << "writing 1 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: permission denied, still 200 ms after "
+            << qint64(20) << EACCES << QStringLiteral("pwm0/enable") << false
+            << "writing 1 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: permission denied, still 1000 ms after "
                "the export" + advice;
         QTest::newRow("exported before, period refused")
-            << qint64(0) << QStringLiteral("pwm0/period") << true
+            << qint64(0) << EACCES << QStringLiteral("pwm0/period") << true
             << "writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: permission denied" + advice;
     }
     void pwmFilesHandedOverLate()
     {
         QFETCH(qint64, udevMs);
+        QFETCH(int, udevError);
         QFETCH(QString, stuck);
         QFETCH(bool, exported);
         QFETCH(QString, message);
+        // What a short step of the export wait is: the spindle starts at most
+        // this long after udev hands its files over.
+        const qint64 shortStepMs = 20;
         stPwmRig rig;
         if (exported)
             rig.Export();
         rig.sys.udevDelayNs = udevMs < 0 ? -1 : udevMs * 1000000;
+        rig.sys.udevError = udevError;
         if (!stuck.isEmpty())
             rig.sys.sysfsErrors[stuck] = EACCES;
         rig.sys.sysfsWrites.clear();
@@ -766,10 +788,10 @@ private slots:
             QVERIFY(rig.sys.refusedWrites > 0);
             QCOMPARE(rig.sys.sysfsWrites, QStringList({"class/pwm/pwmchip0/export=0", rig.ch + "period=9992800",
                                                        rig.ch + "duty_cycle=4996400", rig.ch + "enable=1"}));
-            QVERIFY2(waitedMs >= udevMs && waitedMs <= CSysfsPwm::EXPORT_WAIT_MS, qPrintable(QString::number(waitedMs)));
+            QVERIFY2(waitedMs >= udevMs && waitedMs <= udevMs + shortStepMs, qPrintable(QString::number(waitedMs)));
             QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 0u);
             // The next start, on the channel now exported, waits for nothing.
-            rig.sys.sysfsErrors[QStringLiteral("pwm0/enable")] = EACCES;
+            rig.sys.sysfsErrors[QStringLiteral("pwm0/enable")] = udevError;
             const qint64 t1 = CClock::NowNs();
             QVERIFY(!rig.Start(1000));
             QCOMPARE(CClock::NowNs(), t1);
@@ -784,31 +806,111 @@ private slots:
             if (exported)
                 QCOMPARE(waitedMs, qint64(0));
             else
-                QVERIFY2(waitedMs >= CSysfsPwm::EXPORT_WAIT_MS && waitedMs < 2 * CSysfsPwm::EXPORT_WAIT_MS,
-                         qPrintable(QString::number(waitedMs)));
+                QVERIFY2(waitedMs >= 1000 && waitedMs <= 1000 + shortStepMs, qPrintable(QString::number(waitedMs)));
         }
+    }
+
+    // Right after the export only a refusal (EACCES, EPERM: udev has not
+    // handed the file over yet) is tried again: in short steps, from the
+    // refused write until 1 s after the export, not in one long sleep nor
+    // once. Any other error (a value or a state the driver refuses) is the
+    // answer at once, with no advice about groups.
+    void refusedWritesAfterTheExport_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("triedAgain");
+        QTest::addColumn<QString>("message");
+        const QString write = QStringLiteral("writing 9992800 to SYS/class/pwm/pwmchip0/pwm0/period was refused: ");
+        const QString refusal = QStringLiteral("permission denied, still 1000 ms after the export: run the program as "
+                                               "a user in group gpio (Raspberry Pi OS gives the PWM files to it) or "
+                                               "as root");
+        QTest::newRow("EACCES") << EACCES << true << write + refusal;
+        QTest::newRow("EPERM") << EPERM << true << write + refusal;
+        QTest::newRow("EINVAL") << EINVAL << false << write + "invalid argument";
+        QTest::newRow("EBUSY") << EBUSY << false << write + "device or resource busy";
+    }
+    void refusedWritesAfterTheExport()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, triedAgain);
+        QFETCH(QString, message);
+        stPwmRig rig;
+        rig.sys.sysfsErrors[QStringLiteral("pwm0/period")] = error;
+        const qint64 t0 = CClock::NowNs();
+        QVERIFY(!rig.Start(100));
+        QCOMPARE(rig.Msg(), "Error: Spindle PWM off: " + message);
+        QVector<qint64> tries; // ms after the start
+        for (const auto& a : rig.sys.sysfsAttempts) {
+            if (a.file == rig.ch + QStringLiteral("period")) {
+                QCOMPARE(a.error, error);
+                tries << (a.ns - t0) / 1000000;
+            }
+        }
+        QVERIFY(!tries.isEmpty());
+        QCOMPARE(tries.first(), qint64(0));
+        if (!triedAgain) {
+            QCOMPARE(tries.size(), 1);
+            QCOMPARE(CClock::NowNs(), t0);
+            return;
+        }
+        // Tried again every short step (20 ms at most), up to the end of the
+        // wait, and not past it.
+        for (int i = 1; i < tries.size(); ++i)
+            QVERIFY2(tries[i] > tries[i - 1] && tries[i] - tries[i - 1] <= 20,
+                     qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(tries[i - 1]).arg(tries[i])));
+        QVERIFY2(tries.last() >= 980 && tries.last() <= 1000, qPrintable(QString::number(tries.last())));
+        QVERIFY((CClock::NowNs() - t0) / 1000000 <= 1020);
+    }
+
+    // A stop that follows a refused start is a write of its own: it exports
+    // nothing, so it does not wait out the start's export wait, and its
+    // refusal is told as one of its own (no "after the export").
+    void stopAfterRefusedStart()
+    {
+        stPwmRig rig;
+        // The start's period is refused at once, well inside udev's hand-over
+        // of 500 ms; the stop that follows finds its enable file not yet
+        // handed over.
+        rig.sys.udevDelayNs = 500 * qint64(1000000);
+        rig.sys.sysfsErrors[QStringLiteral("pwm0/period")] = EINVAL;
+        const qint64 t0 = CClock::NowNs();
+        QVERIFY(!rig.Start(100)); // refused, then stopped by the caller
+        QCOMPARE(CClock::NowNs(), t0);
+        QCOMPARE(rig.Msg(), QStringLiteral("Error: Spindle PWM off: writing 9992800 to "
+                                           "SYS/class/pwm/pwmchip0/pwm0/period was refused: invalid argument"));
+        QCOMPARE(CPins::PwmError(12).replace(rig.sys.SysfsFolder(), QStringLiteral("SYS")),
+                 QStringLiteral("writing 0 to SYS/class/pwm/pwmchip0/pwm0/enable was refused: permission denied: run "
+                                "the program as a user in group gpio (Raspberry Pi OS gives the PWM files to it) or "
+                                "as root"));
+        QCOMPARE(rig.sys.Rp1(Rp1::CtrlOffset(12)), 5u); // the pin held low on RIO
     }
 
     // A channel another program left inversed (running, or stopped) is set
     // normal while it is disabled, after its period and before enable; one
-    // that is normal is not touched.
+    // that is normal is not touched. A polarity that cannot be read (the
+    // read gives nothing, or no polarity) may be inversed: it is set too.
     void inversedChannelSetNormal_data()
     {
         QTest::addColumn<QByteArray>("enable");
         QTest::addColumn<QByteArray>("period");
-        QTest::newRow("left running inversed") << QByteArray("1") << QByteArray("1000000");
-        QTest::newRow("left stopped inversed") << QByteArray("0") << QByteArray("1000000");
-        QTest::newRow("left inversed with no period") << QByteArray("0") << QByteArray("0");
+        QTest::addColumn<QByteArray>("polarity");
+        QTest::newRow("left running inversed") << QByteArray("1") << QByteArray("1000000") << QByteArray("inversed");
+        QTest::newRow("left stopped inversed") << QByteArray("0") << QByteArray("1000000") << QByteArray("inversed");
+        QTest::newRow("left inversed with no period") << QByteArray("0") << QByteArray("0") << QByteArray("inversed");
+        QTest::newRow("running, the polarity read gives nothing") << QByteArray("1") << QByteArray("1000000") << QByteArray();
+        QTest::newRow("running, polarity not a polarity")
+            << QByteArray("1") << QByteArray("1000000") << QByteArray("?");
     }
     void inversedChannelSetNormal()
     {
         QFETCH(QByteArray, enable);
         QFETCH(QByteArray, period);
+        QFETCH(QByteArray, polarity);
         stPwmRig rig;
         rig.Export();
         rig.SetFile(QStringLiteral("period"), period);
         rig.SetFile(QStringLiteral("duty_cycle"), period == "0" ? "0" : "250000");
-        rig.SetFile(QStringLiteral("polarity"), "inversed");
+        rig.SetFile(QStringLiteral("polarity"), polarity);
         rig.SetFile(QStringLiteral("enable"), enable);
         rig.sys.sysfsWrites.clear();
         QVERIFY2(rig.Start(100), qPrintable(CKIVGPIO::GetErrorMsg()));

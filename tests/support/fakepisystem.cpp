@@ -69,6 +69,14 @@ int CFakePiSystem::KernelRefuses(const QString& relative, const QByteArray& text
 
 int CFakePiSystem::WriteFile(const QString& path, const QByteArray& text)
 {
+    const qint64 now = CClock::NowNs();
+    const int error = Write(path, text);
+    sysfsAttempts.push_back({QDir(sysfs.path()).relativeFilePath(path), now, error});
+    return error;
+}
+
+int CFakePiSystem::Write(const QString& path, const QByteArray& text)
+{
     const QString relative = QDir(sysfs.path()).relativeFilePath(path);
     for (const auto& e : sysfsErrors) {
         if (relative.endsWith(e.first))
@@ -80,7 +88,7 @@ int CFakePiSystem::WriteFile(const QString& path, const QByteArray& text)
     if (exported != exportedAtNs.end()
         && (udevDelayNs < 0 || CClock::NowNs() < exported->second + udevDelayNs)) {
         ++refusedWrites;
-        return EACCES;
+        return udevError;
     }
     if (int error = KernelRefuses(relative, text))
         return error;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,9 +61,19 @@ public:
     bool exportMakesChannel = true;
     // udev handing an exported channel's files to group gpio: until this
     // long after the export (on CClock) writes to them are refused with
-    // EACCES; negative: never. refusedWrites counts those refusals.
+    // udevError; negative: never. refusedWrites counts those refusals.
     qint64 udevDelayNs = 0;
+    int udevError = EACCES;
     int refusedWrites = 0;
+    // Every sysfs write tried, refused or not: the file, when (CClock) and
+    // its errno value (0: taken).
+    struct stAttempt
+    {
+        QString file;
+        qint64 ns;
+        int error;
+    };
+    std::vector<stAttempt> sysfsAttempts;
     QString SysfsFile(const QString& relative) const { return sysfs.filePath(relative); }
 
     QString DeviceTreeFolder() const override { return dt.path(); }
@@ -93,6 +104,7 @@ public:
     std::function<void()> onWait;
 
 private:
+    int Write(const QString& path, const QByteArray& text);
     void WriteFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& data);
     int KernelRefuses(const QString& relative, const QByteArray& text) const;
     QTemporaryDir dt, sysfs;
