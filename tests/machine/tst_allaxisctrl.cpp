@@ -728,6 +728,17 @@ private slots:
         Load({{Y_AXIS, 0.3}});
         QVERIFY(Run());
         QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(300));
+        // A start while the loop runs keeps it, at once.
+        std::atomic<bool> bKept{false};
+        std::thread again([&] {
+            CAllAxisCtrl::StartAutoMode(m_Axes);
+            bKept = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bKept, 20000);
+        again.join();
+        Load({{Y_AXIS, 0.6}});
+        QVERIFY(Run());
+        QCOMPARE(m_pBank->RisingEdges(STEP_PIN[Y_AXIS]), quint64(600));
     }
 
     // A start that finds the last loop's task not begun yet (the pool's
@@ -746,6 +757,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(bBusy, 20000);
         std::atomic<bool> bRestarting{false};
+        std::atomic<bool> bRestarted{false};
         char name[32] = {};
         std::thread controller([&] {
             pthread_setname_np(pthread_self(), "controller");
@@ -754,9 +766,17 @@ private slots:
             bRestarting = true;
             CAllAxisCtrl::StartAutoMode(m_Axes);
             pthread_getname_np(pthread_self(), name, sizeof(name));
+            bRestarted = true;
+        });
+        const auto end = qScopeGuard([&] {
+            bRelease = true;
+            if (controller.joinable())
+                controller.join();
         });
         QTRY_VERIFY_WITH_TIMEOUT(bRestarting, 20000);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The new start waits for the old task, which has not run yet.
+        QVERIFY(!bRestarted);
         bRelease = true;
         controller.join();
         QCOMPARE(QString::fromLatin1(name), QStringLiteral("controller"));
