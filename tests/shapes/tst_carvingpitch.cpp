@@ -87,6 +87,8 @@ void TestCarvingPitch::layout_data()
                                                << true;
     // 333 pixels of 0.1 mm make 33.300000000000004 in binary: still the
     // length typed, whole pixels, nothing adjusted.
+    QTest::newRow("three units off whole pixels") << true << 300.0003 << QSize(1000, 500) << um << 0.3 << 300.0
+                                                  << 150.0 << true;
     QTest::newRow("whole pixels at the pitch shown") << true << 33.3 << QSize(333, 100) << um << 0.1 << 33.3 << 10.0
                                                      << false;
     QTest::newRow("no picture") << true << 100.0 << QSize(0, 0) << um << 0.0 << 100.0 << 0.0 << false;
@@ -112,7 +114,9 @@ void TestCarvingPitch::layout_data()
                                      << 40 * px214 << false;
     QTest::newRow("odd width typed as shown") << true << 33.7719 << QSize(101, 40) << s640 << px214 << 101 * px214
                                               << 40 * px214 << false;
-    // Half a step off whole steps is not kept: raised as typed.
+    // Three units or half a step off whole steps is not kept: raised as typed.
+    QTest::newRow("three units off 214") << true << 20.0628 << QSize(60, 30) << s640 << 215 * s640
+                                         << 60 * 215 * s640 << 30 * 215 * s640 << true;
     QTest::newRow("half a step off 214") << true << 60 * (214.5 * s640) << QSize(60, 30) << s640 << 215 * s640
                                          << 60 * 215 * s640 << 30 * 215 * s640 << true;
 }
