@@ -1,7 +1,9 @@
 // Times the relief-carving G-code of photo-sized pictures at 0.05 mm a pixel
 // with a 3.175 mm end mill, in one layer and in 12 layers, beside a bare
 // writer (snprintf and fwrite) of the same number of lines in the same run,
-// and the carving grid alone for end mills of 1 to 6 mm.
+// the same job without the file (grid and walk: every move the machine
+// would make, handed to a sink that only keeps the position), and the
+// carving grid alone for end mills of 1 to 6 mm.
 //
 //   bench_carving [--rounds N] [--small]     (--small: the 2000 x 1500 picture only)
 //
@@ -97,6 +99,24 @@ double BareWriter(const QString& path, long long lines)
     return Seconds(timer);
 }
 
+// A sink that takes every move and keeps only where the tool is: the cost
+// of the walk itself, without the writing.
+class CPositionSink : public CMoveSink
+{
+public:
+    bool Move(const stSinkMove& move) override
+    {
+        m_Pos = move.m_Target;
+        ++m_nMoves;
+        return true;
+    }
+    stFloatPoint Position() const override { return m_Pos; }
+    long long m_nMoves = 0;
+
+private:
+    stFloatPoint m_Pos;
+};
+
 void Carving(const QString& folder, const QImage& img, bool layered, int rounds)
 {
     const QString path = folder + QStringLiteral("/carving.txt");
@@ -104,13 +124,22 @@ void Carving(const QString& folder, const QImage& img, bool layered, int rounds)
     stCutSettings settings;
     settings.m_fEndMillDia = END_MILL_MM;
     settings.m_bMultipass = layered;
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, walk;
     long long lines = 0;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
         stImgCarvingInfo info = Job(img, layered);
         QString err;
         CStopWatch timer;
+        timer.start();
+        CPositionSink sink;
+        if (!CImgCarving::RunLayers(info, settings.m_bMultipass,
+                                    [&]() { return CImgCarving::Carve(&img, info, settings, sink, err); })) {
+            std::printf("  refused: %s\n", qPrintable(err));
+            return;
+        }
+        walk.push_back(Seconds(timer));
+        info = Job(img, layered);
         timer.start();
         if (!CGCodeWriter::WriteImage(path, &img, info, settings, QStringLiteral("/pictures/"), err)) {
             std::printf("  refused: %s\n", qPrintable(err));
@@ -123,11 +152,11 @@ void Carving(const QString& folder, const QImage& img, bool layered, int rounds)
         QFile::remove(path);
         QFile::remove(barePath);
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(bare.begin(), bare.end());
-    const double o = ours[ours.size() / 2], b = bare[bare.size() / 2];
-    std::printf("  %-9s %11lld lines %7.1f MB  carving %7.2f s  bare writer %6.2f s  ratio %5.2f\n",
-                layered ? "12 layers" : "1 layer", lines, double(bytes) / 1e6, o, b, b > 0 ? o / b : 0.0);
+    for (std::vector<double>* times : {&ours, &bare, &walk})
+        std::sort(times->begin(), times->end());
+    const double o = ours[ours.size() / 2], b = bare[bare.size() / 2], w = walk[walk.size() / 2];
+    std::printf("  %-9s %11lld lines %7.1f MB  walk, no file %6.2f s  carving %7.2f s  bare writer %6.2f s  ratio %5.2f\n",
+                layered ? "12 layers" : "1 layer", lines, double(bytes) / 1e6, w, o, b, b > 0 ? o / b : 0.0);
 }
 
 // The grid alone (depth map and footprint minimum), from a fresh job each time.

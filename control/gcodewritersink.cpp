@@ -1,5 +1,7 @@
 #include "control/gcodewritersink.h"
 
+#include "core/UnitConverter.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -46,18 +48,9 @@ QString CGCodeWriterSink::Line(const stSinkMove& move)
 
 int CGCodeWriterSink::NumChars(double value, char* buf)
 {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e9))
+    uint64_t units = 0; // |value| in 1/10000, rounded half up
+    if (!CUnitConverter::RoundedUnits(value, units))
         return 0;
-    // magnitude = m * 2^e exactly, m a whole number below 2^53. Then
-    // magnitude * 10^4 = (m * 625) * 2^(e + 4), and m * 625 < 2^63.
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    const uint64_t scaled = uint64_t(std::ldexp(fraction, 53)) * 625u;
-    const int shift = 53 - exponent - 4; // at least 19, as magnitude < 2^30
-    uint64_t units = 0;                  // magnitude in 1/10000, rounded half up
-    if (shift < 64)
-        units = (scaled + (uint64_t(1) << (shift - 1))) >> shift;
     char* p = buf;
     if (value < 0.0)
         *p++ = '-';

@@ -19,6 +19,11 @@ public:
     static int GetInt(double value);
     static double GetDouble(int value);
     static double GetDouble(long value);
-    // The value with the same bias, rounded to four decimals.
+    // The value with the same bias, rounded to four decimals: the number
+    // QString::number(biased, 'f', 4) writes, read back.
     static double GetRndDouble(double value);
+    // |value| in whole 1/10000: its exact binary value rounded to the
+    // nearest, halves up, the digits QString::number(value, 'f', 4) writes.
+    // False when |value| is 1e9 or more, infinite or not a number.
+    static bool RoundedUnits(double value, uint64_t& units);
 };

@@ -43,8 +43,11 @@ public:
     };
     // From the length (X) over the picture's width in pixels, the pitch a
     // whole number of X motor steps; the width follows the picture's height.
-    // A length whose pitch already is whole motor steps is kept as typed;
-    // a length that is not a whole number of that pitch's pixels becomes one.
+    // A length whose pitch already is whole motor steps is kept as typed; so
+    // is one that reads with four decimals as a whole number of pixels of
+    // whole motor steps (a length this rule gave before, loaded again or
+    // typed as shown), laid at exactly those pixels. A length that is not
+    // a whole number of its pitch's pixels becomes one.
     static stLayout FromLength(double fLength, QSize picture, double fMotorStepX);
     // The same from the width (Y) over the picture's height.
     static stLayout FromWidth(double fWidth, QSize picture, double fMotorStepY);

@@ -79,6 +79,28 @@ const char* BODY_25D = "G00 Z5.0000\nX0.5000\nY3.5000\nG01 Z0.0000\n"
                        "Z-1.0000\nX5.5000\nZ-2.0000\nX0.5000\nZ0.0000\nY0.5000\n"
                        "Z0.0000\nX1.5000\nZ-1.0000\nZ0.0000\nX2.5000\nX5.5000\nZ0.0000\n";
 
+// A 60 x 60 picture whose neighbouring pixels all differ, laid over length
+// square, one layer 1 mm deep, with the X and Y steps asked for.
+QImage Diagonals60()
+{
+    QImage img(60, 60, QImage::Format_Grayscale8);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            img.scanLine(y)[x] = uchar((x * 37 + y * 11) % 256);
+    return img;
+}
+
+stImgCarvingInfo SquareJob(double length, double xStep, double yStep)
+{
+    stImgCarvingInfo info;
+    info.m_fLength = info.m_fWidth = length;
+    info.m_fDepth = 1.0;
+    info.m_fZStep = 1.0;
+    info.m_fXStep = xStep;
+    info.m_fYStep = yStep;
+    return info;
+}
+
 QString Body(const QImage& img, stImgCarvingInfo& info, const stCutSettings& settings)
 {
     QString text;
@@ -155,16 +177,8 @@ private slots:
     void stepsOfWholePixelsAndWholeSteps()
     {
         const double fPulse = 0.0015625;
-        QImage img(60, 60, QImage::Format_Grayscale8);
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x)
-                img.scanLine(y)[x] = uchar((x * 37 + y * 11) % 256);
-        stImgCarvingInfo info;
-        info.m_fLength = info.m_fWidth = 60 * 0.334375;
-        info.m_fDepth = 1.0;
-        info.m_fZStep = 1.0;
-        info.m_fXStep = 0.5;
-        info.m_fYStep = 1.0;
+        const QImage img = Diagonals60();
+        stImgCarvingInfo info = SquareJob(60 * 0.334375, 0.5, 1.0);
         stCutSettings settings = Settings();
         settings.m_fEndMillDia = 5.0;
         settings.m_fXMotorStep = settings.m_fYMotorStep = fPulse;
@@ -204,6 +218,67 @@ private slots:
             QVERIFY2(up ? (x - 1600) % 428 == 0 : (11240 - x) % 428 == 0,
                      qPrintable(QStringLiteral("X %1 steps after %2").arg(x).arg(columns[k - 1])));
         }
+    }
+
+    // Steps of two pixels of 214 steps of 0.0015625 mm are 0.66875 mm: every
+    // other column and row of a pass falls on half a 1/10000 mm. They reach
+    // the machine and the file rounded half up (3.16875 is 3.1688, not the
+    // 3.1687 a cut to 1/10000 gives), and the header gives the steps as
+    // 0.6688 whether they were held as 0.6687 or 0.6688.
+    void stepsOnHalfAUnitRoundHalfUp()
+    {
+        const double fPx = 214 * 0.0015625; // the window's pitch for 20 mm over 60 pixels
+        const QImage img = Diagonals60();
+        stImgCarvingInfo info = SquareJob(60 * fPx, 0.6687, 0.6688);
+        stCutSettings settings = Settings();
+        settings.m_fEndMillDia = 5.0;
+        CRecordingSink machine;
+        QString err;
+        QVERIFY2(CImgCarving::Carve(&img, info, settings, machine, err), qPrintable(err));
+        QCOMPARE(int(info.m_nXStepPx), 2);
+        QCOMPARE(int(info.m_nYStepPx), 2);
+
+        // In 1/100000 mm: the first column 2.5 mm (the radius), the last
+        // 17.5625 (20.0625 less the radius), the first row 17.5625.
+        const qint64 first = 250000, last = 1756250, step = 66875;
+        const auto halfUp = [](qint64 units5) { return (units5 + 5) / 10; };
+        const auto onColumn = [&](qint64 units4, qint64 from, int dir) {
+            for (qint64 k = 0; k * step <= last - first; ++k)
+                if (units4 == halfUp(from + dir * k * step))
+                    return true;
+            return false;
+        };
+        int halves = 0;
+        int rows = 0;
+        for (const stSinkMove& move : machine.m_lstMoves) {
+            const qint64 x = std::llround(move.m_Target.x * 10000);
+            if (move.m_eKind == eSinkMove::Walk && move.m_Target.x != move.m_From.x) {
+                const bool up = move.m_Target.x > move.m_From.x;
+                QVERIFY2(up ? onColumn(x, first, 1) || x == last / 10 : onColumn(x, last, -1) || x == first / 10,
+                         qPrintable(QString::number(move.m_Target.x, 'f', 6)));
+                halves += x % 10 == 8 || x % 10 == 3; // ...75 or ...25 rounded up
+            }
+            if (move.m_eKind == eSinkMove::Feed && (move.m_nAxes & SINK_AXIS_Y)) {
+                const qint64 y = std::llround(move.m_Target.y * 10000);
+                ++rows;
+                QVERIFY2(y == first / 10 || y == halfUp(last - rows * step),
+                         qPrintable(QString::number(move.m_Target.y, 'f', 6)));
+            }
+        }
+        QVERIFY(halves > 20);
+        QCOMPARE(rows, int(info.m_nGridRows) - 1);
+        const QStringList lines = machine.Lines();
+        QVERIFY(lines.join(' ').contains("X3.1688 "));
+        QVERIFY(lines.contains("Y16.8938"));
+
+        CTempWorkingFolder folder;
+        const QString path = folder.Working() + "/relief.txt";
+        info.m_fXStep = 0.6687;
+        QVERIFY2(CGCodeWriter::WriteImage(path, &img, info, settings, "/pictures/", err), qPrintable(err));
+        const QStringList file = ReadText(path).split('\n');
+        QCOMPARE(file[5], QStringLiteral("(Carving X-Step:0.6688)"));
+        QCOMPARE(file[6], QStringLiteral("(Carving Y-Step:0.6688)"));
+        QCOMPARE(file.mid(12, lines.size()), lines);
     }
 
     void whitePictureOnlyStepsDown()

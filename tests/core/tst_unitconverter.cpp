@@ -5,7 +5,9 @@
 
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 class TestUnitConverter : public QObject
 {
@@ -52,6 +54,33 @@ private slots:
         QCOMPARE(CUnitConverter::GetRndDouble(2.00005), 2.0001);
         QCOMPARE(CUnitConverter::GetRndDouble(1.23449), 1.2345);
         QCOMPARE(CUnitConverter::GetRndDouble(-1.5), -1.5);
+    }
+    // The rounding is done without building a string; it must give the
+    // double the text of the biased value reads as, bit for bit: random
+    // values over every magnitude, values whose bias ends on half a unit,
+    // multiples of pulses of 0.0015625 mm, and values too large for it.
+    void getRndDoubleAsTheText()
+    {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::uniform_int_distribution<int> magnitude(-9, 10);
+        std::vector<double> values{0.0, -0.0, 1e-300, -1e-300, 1e9, -2e12, std::numeric_limits<double>::infinity()};
+        for (int i = 0; i < 100000; ++i)
+            values.push_back(unit(rng) * std::pow(10.0, magnitude(rng)));
+        for (int k = -4000; k <= 4000; ++k) {
+            values.push_back(k / 32.0 - 0.00001);  // biased onto a binary half
+            values.push_back(k * 0.0015625 * 107); // pixels of 107 pulses
+            values.push_back(1.5875 + k * 0.66875);
+            values.push_back(k / 10000.0);
+        }
+        int wrong = 0;
+        for (double v : values) {
+            const double text = QString::number(v > 0.0 ? v + 0.00001 : v - 0.00001, 'f', 4).toDouble();
+            const double got = CUnitConverter::GetRndDouble(v);
+            if (std::memcmp(&got, &text, sizeof(double)) != 0 && ++wrong <= 5)
+                qWarning("%.17g: %.17g, expected %.17g", v, got, text);
+        }
+        QCOMPARE(wrong, 0);
     }
     void constants()
     {

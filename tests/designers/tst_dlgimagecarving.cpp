@@ -69,6 +69,7 @@ private slots:
     void sizes();
     void steps();
     void stepsShownAreCut();
+    void lengthOfWholeStepsKept();
     void depthAndStartRow();
     void toggles();
     void rowBands();
@@ -266,17 +267,27 @@ void TestDlgImageCarving::stepsShownAreCut()
     AppConfig::m_fAxisMovPerPulse[Z_AXIS] = 0.00625;
     AppConfig::m_fEndMillDia = 5.0;
     f.mw.GetAppCtrl().InitMachine(); // the axes take the steps
-    f.Load(SavePicture(f.Root(), "ramp.png", 60, 60));
+    const QString strPicture = SavePicture(f.Root(), "ramp.png", 60, 60);
+    f.Load(strPicture);
     f.prompter.m_lstKeypadEntries << "20" << "0.5" << "1";
     ClickButton(f.dlg, "Btn_ImgCarvingLength");
     QCOMPARE(f.Info().m_fLength, 60 * 0.334375);
     QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingUnitsPerPixel")->text(), QStringLiteral("0.334375\nmm/Pixel"));
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingLength")->text(), QStringLiteral("20.0625\nLength"));
+    // The same picture loaded again keeps its size: 20.0625 mm lays it at
+    // whole steps already.
+    f.Load(strPicture);
+    QCOMPARE(f.Info().m_fLength, 60 * 0.334375);
+    QCOMPARE(f.Info().m_fWidth, 60 * 0.334375);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingUnitsPerPixel")->text(), QStringLiteral("0.334375\nmm/Pixel"));
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingLength")->text(), QStringLiteral("20.0625\nLength"));
     ClickButton(f.dlg, "Btn_ImgCarvingStep_X");
     ClickButton(f.dlg, "Btn_ImgCarvingStep_Y");
     QCOMPARE(f.Info().m_fXStep, 0.334375); // one pixel
     QCOMPARE(f.Info().m_fYStep, 0.66875);  // two
-    const QString strX = QString::number(f.Info().m_fXStep, 'f', 4);
-    const QString strY = QString::number(f.Info().m_fYStep, 'f', 4);
+    // Two pixels are 428 steps, 0.66875 mm: shown rounded half up.
+    const QString strX = QStringLiteral("0.3344");
+    const QString strY = QStringLiteral("0.6688");
     QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingStep_X")->text(), strX + "\nx Step");
     QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingStep_Y")->text(), strY + "\ny Step");
     QCOMPARE(f.mw.m_lstLog,
@@ -332,6 +343,48 @@ void TestDlgImageCarving::stepsShownAreCut()
         prev = seg.m_To;
     }
     QCOMPARE(cutRows, fileRows);
+}
+
+// A length that lays the picture at whole steps, loaded again or typed as
+// shown, keeps the picture's pixels at those steps, to the last bit: an odd
+// picture (101 pixels of 214 steps, 33.771875 mm shown as 33.7719) and
+// 20.0625 mm typed over 60 pixels, whose two-pixel step reads 0.6688 as it
+// does when the window raised 20 mm to it.
+void TestDlgImageCarving::lengthOfWholeStepsKept()
+{
+    const double fPulse = 0.0015625;
+    const double fPx = 214 * fPulse;
+    Fixture f;
+    AppConfig::m_fAxisMovPerPulse[X_AXIS] = fPulse;
+    AppConfig::m_fAxisMovPerPulse[Y_AXIS] = fPulse;
+    AppConfig::m_fEndMillDia = 5.0;
+    const QString strOdd = SavePicture(f.Root(), "odd.png", 101, 40);
+    f.Load(strOdd);
+    f.prompter.m_lstKeypadEntries << "33.7";
+    ClickButton(f.dlg, "Btn_ImgCarvingLength");
+    QCOMPARE(f.mw.m_lstLog,
+             QStringList{"info: Length and Width adjusted to match\nX & Y Axis Mov/Pulse respectively"});
+    QCOMPARE(f.Info().m_fLength, 101 * fPx);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingLength")->text(), QStringLiteral("33.7719\nLength"));
+    f.mw.m_lstLog.clear();
+    f.Load(strOdd);
+    QCOMPARE(f.Info().m_fLength, 101 * fPx);
+    f.prompter.m_lstKeypadEntries << "33.7719";
+    ClickButton(f.dlg, "Btn_ImgCarvingLength");
+    QCOMPARE(f.Info().m_fLength, 101 * fPx);
+    QCOMPARE(f.Info().m_fWidth, 40 * fPx);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingUnitsPerPixel")->text(), QStringLiteral("0.334375\nmm/Pixel"));
+    QCOMPARE(f.mw.m_lstLog, QStringList());
+
+    f.Load(SavePicture(f.Root(), "sixty.png", 60, 60));
+    f.prompter.m_lstKeypadEntries << "20.0625" << "1";
+    ClickButton(f.dlg, "Btn_ImgCarvingLength");
+    ClickButton(f.dlg, "Btn_ImgCarvingStep_Y");
+    QCOMPARE(f.Info().m_fLength, 60 * fPx);
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingLength")->text(), QStringLiteral("20.0625\nLength"));
+    QCOMPARE(FindButton(f.dlg, "Btn_ImgCarvingStep_Y")->text(), QStringLiteral("0.6688\ny Step"));
+    QCOMPARE(f.mw.m_lstLog,
+             QStringList{"error: Y Axis step must be a multiple of Min Step and lesser than End-Mill Dia"});
 }
 
 void TestDlgImageCarving::depthAndStartRow()
