@@ -176,6 +176,9 @@ MainWindow::MainWindow(QWidget* parent)
     }
     connect(&m_BtnStop, SIGNAL(released()), this, SLOT(Btn_Stop_released()));
     connect(&m_BtnStart, SIGNAL(released()), this, SLOT(Btn_Start_released()));
+    // Disabled while the job it started runs, and a click on it still says
+    // why it starts nothing.
+    m_BtnStart.installEventFilter(this);
 
     m_nLastPwmFreq = 0;
     // The emergency-stop input is watched from the first pass of the event
@@ -833,8 +836,9 @@ void MainWindow::Btn_Start_pressed()
         AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return;
     }
-    if (m_AppCtrl.m_bExecOneLine) {
-        // A single line runs: Start waits for it, and says so.
+    // A single line runs, or a job that is not held (started by the form's
+    // Start, or between two moves): Start waits for it, and says so.
+    if (m_AppCtrl.m_bExecOneLine || (m_AppCtrl.m_iRunMode != AppControl::RUN_IDLE && !m_AppCtrl.m_bHold)) {
         RndBtnRefresh(&m_BtnStart);
         AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return;
@@ -1224,6 +1228,13 @@ bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
         && static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
         CDlgAbout about(this);
         about.exec();
+        return true;
+    }
+    // Start is disabled while the job it started runs: the operator's click
+    // on it starts nothing, and says so.
+    if (pWatched == &m_BtnStart && !m_BtnStart.isEnabled()
+        && (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonDblClick)) {
+        AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return true;
     }
     // Escape reaching an embedded window (from one of its controls) is
