@@ -28,10 +28,15 @@ QString Name(const QAbstractButton* pBtn)
     return QString::fromLatin1(pBtn->metaObject()->className()) + QLatin1Char(' ') + pBtn->text();
 }
 
-void TypeEach(QWindow* pWindow)
+// Types each key until one presses a button: the walk ends there, before
+// a pressed button's work (a jog started, say) goes any further.
+void TypeEach(QWindow* pWindow, const QStringList& lstPressed)
 {
-    for (const stKey& k : kKeys)
+    for (const stKey& k : kKeys) {
+        if (!lstPressed.isEmpty())
+            return;
         QTest::keyClick(pWindow, k.m_eKey, k.m_eMods);
+    }
 }
 } // namespace
 
@@ -69,20 +74,20 @@ QStringList ButtonsPressedByKeys(QWidget* pIn)
 
     QWindow* pWindow = pIn->window()->windowHandle();
     if (pWindow && QTest::qWaitForWindowActive(pIn->window())) {
-        TypeEach(pWindow);
+        TypeEach(pWindow, lstPressed);
         // Tab reaches each widget that takes the focus, and back.
         int iStops = 1;
         for (const QWidget* pWidget : pIn->window()->findChildren<QWidget*>())
             iStops += pWidget->isVisible() && pWidget->isEnabled() && (pWidget->focusPolicy() & Qt::TabFocus);
         for (int i = 0; i < iStops; ++i) {
             QTest::keyClick(pWindow, Qt::Key_Tab);
-            TypeEach(pWindow);
+            TypeEach(pWindow, lstPressed);
         }
         for (QAbstractButton* pBtn : lstButtons) {
             if (!pBtn->isVisible())
                 continue;
             pBtn->setFocus();
-            TypeEach(pWindow);
+            TypeEach(pWindow, lstPressed);
         }
     } else {
         lstPressed << QStringLiteral("(window not active)");

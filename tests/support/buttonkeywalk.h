@@ -15,8 +15,8 @@ void WhileModal(const std::function<void(QWidget*)>& fnWhileOpen, const std::fun
 // (the widget with the focus, else the window); then Tab, and each of them
 // again, as often as the window has widgets; then, for each button of pIn
 // given the focus by code, each of them once more. pIn is the dialog or
-// window walked, a panel inside a window too. Returns the names of pIn's
-// buttons that these keys pressed, clicked or toggled (empty: none). A
-// button pressed has its signals held from then until the walk ends, so
-// that it opens nothing that would wait for a person.
+// window walked, a panel inside a window too. Returns the name of the
+// button of pIn that these keys pressed, clicked or toggled first (empty:
+// none); the walk ends there. A button pressed has its signals held until
+// then, so that it opens nothing that would wait for a person.
 QStringList ButtonsPressedByKeys(QWidget* pIn);

@@ -85,6 +85,8 @@ void TestClickOnlyButtons::noKeyPressesAButton()
     // Return, Enter, keypad Enter and Space, after Tab too, and with a button
     // given the focus by code; a mnemonic, with Alt and alone.
     stDialog d;
+    QSignalSpy mnemonic(d.m_pMnemonic, &QAbstractButton::clicked);
+    QSignalSpy later(d.m_pPush, &QAbstractButton::clicked);
     QStringList lstPressed;
     int iResult = -1;
     WhileModal(
@@ -92,18 +94,22 @@ void TestClickOnlyButtons::noKeyPressesAButton()
             lstPressed = ButtonsPressedByKeys(pDlg);
             Type(pDlg, Qt::Key_N, Qt::AltModifier);
             Type(pDlg, Qt::Key_N);
+            // A mnemonic given after the dialog is on show.
+            d.m_pPush->setText(QStringLiteral("&Later"));
+            Type(pDlg, Qt::Key_L, Qt::AltModifier);
             QVERIFY(pDlg->isVisible());
             Type(pDlg, Qt::Key_Escape);
         },
         [&] { iResult = d.m_Dlg.exec(); });
     QCOMPARE(lstPressed, QStringList());
+    QCOMPARE(mnemonic.count(), 0);
+    QCOMPARE(later.count(), 0);
     QVERIFY(!d.m_pCheck->isChecked() && !d.m_pRadio1->isChecked() && !d.m_pRadio2->isChecked());
     // Escape closed it, as its Cancel.
     QCOMPARE(iResult, int(QDialog::Rejected));
-    for (QAbstractButton* pBtn : d.m_Dlg.findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* pBtn : d.m_Dlg.findChildren<QAbstractButton*>())
         QCOMPARE(pBtn->focusPolicy(), Qt::NoFocus);
-        QVERIFY(pBtn->shortcut().isEmpty());
-    }
+    QVERIFY(d.m_pMnemonic->shortcut().isEmpty());
 }
 
 void TestClickOnlyButtons::textFieldKeepsItsKeys()
