@@ -42,17 +42,15 @@ bool CClickOnlyButtons::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (auto* pBtn = qobject_cast<QAbstractButton*>(pWatched))
             MakeClickOnly(pBtn);
         break;
-    case QEvent::Show: {
-        // Its buttons were shown first: a button box among them has just
-        // made its OK the default. The dialog picks one itself after this,
-        // among the auto-default buttons that take the focus: none.
-        if (!pWatched->isWidgetType())
-            break;
-        auto* pWidget = static_cast<QWidget*>(pWatched);
-        if (pWidget->isWindow() || qobject_cast<QDialog*>(pWidget))
-            MakeClickOnlyIn(pWidget);
+    case QEvent::Show:
+        // A dialog, or a panel inside a window: its buttons were shown
+        // first, and a button box among them has just made its OK the
+        // default (a message box its default button). The dialog picks one
+        // itself after this, among the auto-default buttons that take the
+        // focus: none.
+        if (auto* pDlg = qobject_cast<QDialog*>(pWatched))
+            MakeClickOnlyIn(pDlg);
         break;
-    }
     case QEvent::FocusIn:
         // A message box gives its default button the focus, whatever the
         // button's focus policy.

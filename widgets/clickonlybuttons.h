@@ -15,8 +15,8 @@
 //
 // Here no button holds the focus, none is a dialog's default and none has
 // a mnemonic. Each button is made so when it is first polished (before it is
-// first shown), each window and dialog again as it is shown (the defaults a
-// button box sets then), and a button given the focus by code lets it go.
+// first shown), each dialog again as it is shown (the defaults a button box
+// sets then), and a button given the focus by code lets it go.
 // Every other key goes where it went: a text field takes typing and its
 // Return, a list its arrows, a file dialog its typed name, Escape closes the
 // dialog on top as its Cancel (a question's escape button, No), and the

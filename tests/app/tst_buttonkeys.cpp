@@ -4,25 +4,20 @@
 // and on a button given the focus), Escape closes a dialog as its Cancel or
 // No, and a text field keeps its keys.
 #include "buttonkeywalk.h"
-#include "simcontroller.h"
+#include "programdialogs.h"
 
 #include "app/mainwindow.h"
 #include "core/AppConfig.h"
 #include "designers/dlgeditpolygon.h"
 #include "designers/dlgeditpolygonvertex.h"
-#include "designers/dlgshapes.h"
 #include "designers/dlgzprofiler.h"
-#include "gcode/gcodeprogram.h"
 #include "settingswindows/dlgio.h"
 #include "settingswindows/dlgkivctrl.h"
-#include "settingswindows/dlgpwmspndlsettings.h"
 #include "settingswindows/dlgrpicontroller.h"
 #include "settingswindows/dlgspindlespeedsettings.h"
 #include "settingswindows/dlgvideorecsettings.h"
 #include "ui_mainwindow.h"
-#include "widgets/qtprompter.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -31,20 +26,6 @@
 #include <functional>
 
 namespace {
-// The program's own dialogs, but the DXF file's name is given (its file
-// dialog is a row of its own).
-class CDxfPrompter : public CQtPrompter
-{
-public:
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
-    {
-        if (filter.contains(QStringLiteral("dxf"), Qt::CaseInsensitive))
-            return m_strDxf;
-        return CQtPrompter::OpenFileName(parent, caption, dir, filter);
-    }
-    QString m_strDxf;
-};
-
 // Text typed on the keyboard, into the window that has it.
 void TypeText(QWindow* pWindow, const char* pText)
 {
@@ -98,29 +79,17 @@ private slots:
     void textFieldsKeepTheirKeys();
 
 private:
-    CSimControllerSetup* m_pSetup = nullptr;
-    CDxfPrompter* m_pPrompter = nullptr;
+    CProgramDialogsRig* m_pRig = nullptr;
 };
 
 void TestButtonKeys::init()
 {
-    m_pSetup = new CSimControllerSetup;
-    m_pPrompter = new CDxfPrompter;
-    CPrompter::SetInstance(m_pPrompter);
-    AppConfig::m_bEmergencyStopON = false;
-    AppConfig::m_bPWMCtrlUsed = false;
-    AppConfig::m_bHomeSensorsUsed = false;
-    AppConfig::m_bKeyboardCtrlUsed = false;
-    AppConfig::m_bAppPassword = false;
-    CGCodeProgram::ClearCurGCodeData();
+    m_pRig = new CProgramDialogsRig(false);
 }
 
 void TestButtonKeys::cleanup()
 {
-    AppConfig::m_bEmergencyStopON = false;
-    CPrompter::SetInstance(nullptr);
-    delete m_pPrompter;
-    delete m_pSetup;
+    delete m_pRig;
 }
 
 void TestButtonKeys::windows_data()
@@ -129,30 +98,25 @@ void TestButtonKeys::windows_data()
     QTest::addColumn<FnShow>("fnShow");
     QTest::newRow("main window") << FnShow([](MainWindow& w) -> QWidget* { return &w; });
     QTest::newRow("jog panel") << FnShow([](MainWindow& w) -> QWidget* { return &w.m_DlgManual; });
-    QTest::newRow("G-code") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_GCode_clicked();
-        return &w.m_DlgGCode;
-    });
-    QTest::newRow("job settings") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_JobSettings_clicked();
-        return w.m_DlgJobSettings.get();
-    });
-    QTest::newRow("shape cutting") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_ShapeCarving_clicked();
-        return w.m_DlgShapes.get();
-    });
-    QTest::newRow("image carving") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_ImageCarving_clicked();
-        return w.m_DlgImageCarving.get();
-    });
-    QTest::newRow("user settings") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_UserSettings_clicked();
-        return w.m_DlgUserSettings.get();
-    });
-    QTest::newRow("machine settings") << FnShow([](MainWindow& w) -> QWidget* {
-        w.on_Btn_MachineSettings_clicked();
-        return w.m_DlgMachineSettings.get();
-    });
+    // Each shown by its button along the top.
+    const struct
+    {
+        const char* m_pName;
+        const char* m_pSelector;
+    } selected[] = {
+        {"G-code", "Btn_GCode"},
+        {"job settings", "Btn_JobSettings"},
+        {"shape cutting", "Btn_ShapeCarving"},
+        {"image carving", "Btn_ImageCarving"},
+        {"user settings", "Btn_UserSettings"},
+        {"machine settings", "Btn_MachineSettings"},
+    };
+    for (const auto& r : selected) {
+        QTest::newRow(r.m_pName) << FnShow([pSelector = r.m_pSelector](MainWindow& w) -> QWidget* {
+            Button(&w, pSelector)->click();
+            return w.m_pActiveWnd;
+        });
+    }
 }
 
 void TestButtonKeys::windows()
@@ -177,59 +141,20 @@ void TestButtonKeys::windows()
 void TestButtonKeys::dialogs_data()
 {
     QTest::addColumn<FnOpen>("fnOpen");
-    auto Click = [](QWidget* (*fnIn)(MainWindow&), const char* pName) {
-        return FnOpen([fnIn, pName](MainWindow& w) { Button(fnIn(w), pName)->click(); });
-    };
-    auto Shapes = [](MainWindow& w) -> QWidget* {
-        w.on_Btn_ShapeCarving_clicked();
-        return w.m_DlgShapes.get();
-    };
-    auto GCode = [](MainWindow& w) -> QWidget* { return &w.m_DlgGCode; };
-    auto Machine = [](MainWindow& w) -> QWidget* { return w.m_DlgMachineSettings.get(); };
-
     // As the operator opens them.
-    QTest::newRow("keypad") << FnOpen([](MainWindow& w) {
-        w.OpenKeypad(w.ui->Btn_SetWorkZero, QStringLiteral("Key Pad"), QString(), QStringLiteral("1"),
-                     stFloatPoint());
-    });
-    QTest::newRow("question") << FnOpen([](MainWindow& w) { w.ui->Btn_SetWorkZero->click(); });
-    QTest::newRow("About") << FnOpen([](MainWindow& w) { QTest::mouseClick(w.ui->lineEdit, Qt::LeftButton); });
-    QTest::newRow("G-code settings") << Click(GCode, "Btn_GCodeRunSettings");
-    QTest::newRow("DXF settings") << Click(GCode, "Btn_OpenDXF");
-    QTest::newRow("file dialog") << Click(GCode, "Btn_OpenGCode");
-    QTest::newRow("PWM settings") << Click(Machine, "Btn_PwmSettings");
-    QTest::newRow("speed table") << FnOpen([](MainWindow& w) {
-        CDlgPwmSpndlSettings pwm(w.m_DlgMachineSettings.get());
-        Button(&pwm, "Btn_SpindleSpeedTable")->click();
-    });
-    QTest::newRow("pin picker") << FnOpen([](MainWindow& w) {
-        auto* pPinout = w.m_DlgMachineSettings->findChild<dlgRpiController*>();
-        QTest::mouseClick(pPinout->findChild<QLabel*>(QStringLiteral("label_91")), Qt::LeftButton);
-    });
-    QTest::newRow("Z profile") << Click([](MainWindow& w) -> QWidget* {
-        w.on_Btn_JobSettings_clicked();
-        return w.m_DlgJobSettings.get();
-    }, "Btn_CreateZProfile");
-    QTest::newRow("text panel") << Click(Shapes, "Btn_ShapeFromTxt");
-    QTest::newRow("picture panel") << Click(Shapes, "Btn_ShapeFromImg");
-    QTest::newRow("ellipse panel") << Click(Shapes, "Btn_AddEllipse");
-    QTest::newRow("drawing panel") << Click(Shapes, "Btn_DrawContour");
+    for (const stProgramDialog& d : ProgramDialogs())
+        QTest::newRow(qPrintable(d.m_strName)) << d.m_fnOpen;
     // Built here, over the main window.
     QTest::newRow("polygon editor") << FnOpen(RunOver<CDlgEditPolygon>);
     QTest::newRow("vertex editor") << FnOpen(RunOver<CDlgEditPolygonVertex>);
     QTest::newRow("video recording") << FnOpen(RunOver<CDlgVideoRecSettings>);
     QTest::newRow("pin-out page") << FnOpen(RunOver<dlgRpiController>);
     QTest::newRow("SPI board page") << FnOpen(RunOver<dlgKivCtrl>);
-    QTest::newRow("pin picker alone") << FnOpen(RunOver<CDlgIO>);
-    QTest::newRow("speed table alone") << FnOpen(RunOver<CdlgSpindleSpeedSettings>);
-    QTest::newRow("Z profile alone") << FnOpen(RunOver<dlgZProfiler>);
 }
 
 void TestButtonKeys::dialogs()
 {
     QFETCH(FnOpen, fnOpen);
-    m_pPrompter->m_strDxf = m_pSetup->m_Folder.Root() + QStringLiteral("/part.dxf");
-    WriteRaw(m_pPrompter->m_strDxf, "0\nEOF\n");
 
     MainWindow w;
     w.show();

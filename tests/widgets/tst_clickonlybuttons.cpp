@@ -72,6 +72,7 @@ private slots:
     void noKeyPressesAButton();
     void textFieldKeepsItsKeys();
     void clicksStillPress();
+    void panelInAWindow();
     void questionsAnsweredByClickOrEscape_data();
     void questionsAnsweredByClickOrEscape();
     void fileDialogTakesItsNameAndEscape();
@@ -94,9 +95,11 @@ void TestClickOnlyButtons::noKeyPressesAButton()
             lstPressed = ButtonsPressedByKeys(pDlg);
             Type(pDlg, Qt::Key_N, Qt::AltModifier);
             Type(pDlg, Qt::Key_N);
-            // A mnemonic given after the dialog is on show.
+            // A mnemonic given after the dialog is on show (it would
+            // press its button a moment later).
             d.m_pPush->setText(QStringLiteral("&Later"));
             Type(pDlg, Qt::Key_L, Qt::AltModifier);
+            QTest::qWait(300);
             QVERIFY(pDlg->isVisible());
             Type(pDlg, Qt::Key_Escape);
         },
@@ -154,6 +157,30 @@ void TestClickOnlyButtons::clicksStillPress()
     QVERIFY(d.m_pCheck->isChecked());
     QVERIFY(d.m_pRadio2->isChecked());
     QCOMPARE(iResult, int(QDialog::Accepted));
+}
+
+void TestClickOnlyButtons::panelInAWindow()
+{
+    // A dialog run inside a window, as the shape designer's panels are: its
+    // button box made OK the default as the panel was shown.
+    QWidget window;
+    window.resize(400, 400);
+    stDialog d;
+    d.m_Dlg.setParent(&window, Qt::Widget);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList lstPressed;
+    int iResult = -1;
+    QTimer::singleShot(0, [&] {
+        lstPressed = ButtonsPressedByKeys(&d.m_Dlg);
+        // (The program hands the panel the Escape typed into its window.)
+        QTest::keyClick(&d.m_Dlg, Qt::Key_Escape);
+        if (d.m_Dlg.isVisible())
+            d.m_Dlg.done(-2); // never left open
+    });
+    iResult = d.m_Dlg.exec();
+    QCOMPARE(lstPressed, QStringList());
+    QCOMPARE(iResult, int(QDialog::Rejected));
 }
 
 void TestClickOnlyButtons::questionsAnsweredByClickOrEscape_data()
