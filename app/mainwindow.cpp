@@ -74,6 +74,12 @@ MainWindow::MainWindow(QWidget* parent)
       m_G00FeedSlider(ui->Frame_FeedSettings), m_SpindleSlider(ui->Frame_SpindleSpeedSetting), m_DlgManual(this),
       m_DlgGCode(this)
 {
+    // Before any window of the program is shown: buttons act on a click or
+    // a touch only. A key typed into a window, or into a dialog opened from
+    // it, is never taken as a press of a button (a Space after a click on
+    // "Move Z Safe Pos" moved Z again, a Return in the G-code settings
+    // switched "Use Program Feed").
+    m_pClickOnly = std::make_unique<CClickOnlyButtons>();
     m_pLog = std::make_unique<CMessageLog>(ui->LV_Log);
 
     // The settings, tool-change and status files live in the working folder;
@@ -170,9 +176,9 @@ MainWindow::MainWindow(QWidget* parent)
     }
     connect(&m_BtnStop, SIGNAL(released()), this, SLOT(Btn_Stop_released()));
     connect(&m_BtnStart, SIGNAL(released()), this, SLOT(Btn_Start_released()));
-    // The main window's own buttons too: a clicked "Move Z Safe Pos" kept
-    // the focus, and a Space typed later moved Z again.
-    PressedByClickOnly(this);
+    // Disabled while the job it started runs, and a click on it still says
+    // why it starts nothing.
+    m_BtnStart.installEventFilter(this);
 
     m_nLastPwmFreq = 0;
     // The emergency-stop input is watched from the first pass of the event
@@ -263,23 +269,9 @@ void MainWindow::EmbedAt(QDialog* pWnd, int iX, int iY)
     // Already a child of this window (it is built embedded in it).
     pWnd->move(iX, iY);
     // An embedded window is a dialog: Escape would close it out of the main
-    // window. And its buttons would take Return and keypad Enter as a press
-    // of the one clicked last, and a clicked button keeps the focus, taking
-    // Space as a press: a key typed into the main window later (meant for a
-    // file dialog that is gone) ran that button again, a line executed or a
-    // file dialog opened behind the operator's back. They are pressed by a
-    // click alone, as the jog panel's are.
+    // window. (Its buttons, as every button of the program, are pressed by
+    // a click alone: m_pClickOnly.)
     pWnd->installEventFilter(this);
-    PressedByClickOnly(pWnd);
-}
-
-void MainWindow::PressedByClickOnly(QWidget* pIn)
-{
-    for (QPushButton* pBtn : pIn->findChildren<QPushButton*>()) {
-        pBtn->setAutoDefault(false);
-        pBtn->setDefault(false);
-        pBtn->setFocusPolicy(Qt::NoFocus);
-    }
 }
 
 void MainWindow::BuildLateWindows()
@@ -844,8 +836,9 @@ void MainWindow::Btn_Start_pressed()
         AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return;
     }
-    if (m_AppCtrl.m_bExecOneLine) {
-        // A single line runs: Start waits for it, and says so.
+    // A single line runs, or a job that is not held (started by the form's
+    // Start, or between two moves): Start waits for it, and says so.
+    if (m_AppCtrl.m_bExecOneLine || (m_AppCtrl.m_iRunMode != AppControl::RUN_IDLE && !m_AppCtrl.m_bHold)) {
         RndBtnRefresh(&m_BtnStart);
         AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return;
@@ -1235,6 +1228,13 @@ bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
         && static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
         CDlgAbout about(this);
         about.exec();
+        return true;
+    }
+    // Start is disabled while the job it started runs: the operator's click
+    // on it starts nothing, and says so.
+    if (pWatched == &m_BtnStart && !m_BtnStart.isEnabled()
+        && (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonDblClick)) {
+        AddLogMsg(QStringLiteral("Machine in use"), MSG_ERROR);
         return true;
     }
     // Escape reaching an embedded window (from one of its controls) is

@@ -29,6 +29,7 @@
 #include "settingswindows/dlgjobsettings.h"
 #include "settingswindows/dlgmachinesettings.h"
 #include "settingswindows/dlgusersettings.h"
+#include "widgets/clickonlybuttons.h"
 #include "widgets/dlgmanual.h"
 #include "widgets/dlgmyhorizslidebar.h"
 #include "widgets/mainservices.h"
@@ -298,9 +299,6 @@ private:
     void ApplyFeedsWhenIdle();
     // Places an embedded window (already this window's child) at iX, iY.
     void EmbedAt(QDialog* pWnd, int iX, int iY);
-    // The buttons in pIn act on a click only, never on a key (Return,
-    // Enter, Space) typed while one of them was the last clicked.
-    static void PressedByClickOnly(QWidget* pIn);
     // Buttons that are enabled only while no job runs.
     void EnableJobControls(bool bEnable);
 
@@ -323,6 +321,8 @@ private:
     std::unique_ptr<CPendantGrab> m_pPendantGrab;
     // Gives the focus back to the window under a window that closed.
     std::unique_ptr<CFocusReturn> m_pFocusReturn;
+    // No key presses a button, in any window of the program.
+    std::unique_ptr<CClickOnlyButtons> m_pClickOnly;
     // A file dialog took the keys: the releases of keys held now go there,
     // so a keyboard jog ends and a pending long press is dropped.
     void DropHeldPendantKeys();

@@ -24,14 +24,6 @@ CDlgKeyPad::CDlgKeyPad(QWidget* parent)
     ui = new Ui::CDlgKeyPad;
     ui->setupUi(this);
     ui->pushButton_Sign->setEnabled(false);
-    // Enter means OK; the keys never hold the focus, so Enter cannot type a
-    // digit instead.
-    for (QPushButton* pKey : findChildren<QPushButton*>()) {
-        pKey->setFocusPolicy(Qt::NoFocus);
-        pKey->setAutoDefault(false);
-    }
-    ui->pushButton_12->setDefault(true);
-
     // Large, heavy digits that read well at arm's length; the word keys
     // smaller so that "Cancel" fits its key.
     QFont keyFont(QStringLiteral("MyFont"), 16);

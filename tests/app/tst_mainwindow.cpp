@@ -99,6 +99,8 @@ private slots:
     void programStopResumesWithOneStart();
     void startShownPressedStartsOnOneClick_data();
     void startShownPressedStartsOnOneClick();
+    void startDuringAJobSaysWhy_data();
+    void startDuringAJobSaysWhy();
     void returnPressesNoButtonClickedBefore_data();
     void returnPressesNoButtonClickedBefore();
     void operationFinishMessages_data();
@@ -602,10 +604,11 @@ void TestMainWindow::startRefusals_data()
     QTest::newRow("emergency stop") << 0 << "Release Emergency Switch";
     QTest::newRow("axis moving") << 1 << "Machine in use";
     QTest::newRow("one line running") << 2 << "Machine in use";
-    QTest::newRow("settings window") << 3 << "Please select G-Code/Shape-Cutting/Image-Carving Window";
-    QTest::newRow("loading") << 4 << "G-Code Loading. Please wait!";
-    QTest::newRow("checking") << 5 << "G-Code Compiling. Please wait!";
-    QTest::newRow("shape editor open") << 6 << "Finish editing shapes and click start";
+    QTest::newRow("job running, not held") << 3 << "Machine in use";
+    QTest::newRow("settings window") << 4 << "Please select G-Code/Shape-Cutting/Image-Carving Window";
+    QTest::newRow("loading") << 5 << "G-Code Loading. Please wait!";
+    QTest::newRow("checking") << 6 << "G-Code Compiling. Please wait!";
+    QTest::newRow("shape editor open") << 7 << "Finish editing shapes and click start";
 }
 
 void TestMainWindow::startRefusals()
@@ -625,20 +628,26 @@ void TestMainWindow::startRefusals()
     if (first <= 2)
         w.m_AppCtrl.m_bExecOneLine = true;
     if (first <= 3)
-        w.on_Btn_UserSettings_clicked();
+        w.m_AppCtrl.m_iRunMode = AppControl::RUN_GCODE; // between two moves
     if (first <= 4)
-        CGCodeProgram::m_bGCodeLoading = true;
+        w.on_Btn_UserSettings_clicked();
     if (first <= 5)
+        CGCodeProgram::m_bGCodeLoading = true;
+    if (first <= 6)
         CGCodeProgram::m_bGCodeCompiling = true;
-    if (first == 6) {
+    if (first == 7) {
         w.on_Btn_ShapeCarving_clicked();
         w.m_DlgShapes->m_bShapeEditing = true;
     }
 
     w.m_BtnStart.SetPressed(); // as the click shows it
     w.Btn_Start_pressed();
+    // Still running, not resumed or started anew.
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), first <= 3 ? int(AppControl::RUN_GCODE) : 0);
+    QVERIFY(!w.m_AppCtrl.isRunning());
     w.m_AppCtrl.StopAll();
     QVERIFY(QTest::qWaitFor([&]() { return w.m_AppCtrl.IsMachineIdle(); }));
+    w.m_AppCtrl.m_iRunMode = AppControl::RUN_IDLE;
     w.m_AppCtrl.m_bExecOneLine = false;
     CGCodeProgram::m_bGCodeLoading = false;
     CGCodeProgram::m_bGCodeCompiling = false;
@@ -998,6 +1007,61 @@ void TestMainWindow::startShownPressedStartsOnOneClick()
     QCOMPARE(LogLines(w).first(), QStringLiteral("Machine in use"));
     QVERIFY(QTest::qWaitFor([&]() { return !Pressed(w.m_BtnStart); }, 2000));
     CSimPinBank::Instance().SetInput(AppConfig::m_iPgmStartInput, 0);
+}
+
+void TestMainWindow::startDuringAJobSaysWhy_data()
+{
+    QTest::addColumn<bool>("byRoundStart");
+    QTest::newRow("started by Start (shown pressed, disabled)") << true;
+    QTest::newRow("started by the form's Start") << false;
+}
+
+void TestMainWindow::startDuringAJobSaysWhy()
+{
+    // A click on Start while the program runs starts nothing: it used to
+    // say nothing either. It says why, and the job runs on.
+    QFETCH(bool, byRoundStart);
+    CPacedPins pacing;
+    const QString strProgram = m_pSetup->m_Folder.Root() + QStringLiteral("/long.ncc");
+    QByteArray program;
+    for (int i = 1; i <= 40; ++i)
+        program += "G01 X" + QByteArray::number(i) + " F600\n";
+    WriteRaw(strProgram, program);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.m_DlgGCode.OpenAndCheck(strProgram));
+    QVERIFY(TickUntil(w, [&]() { return LogLines(w).contains(QStringLiteral("G-Code Compilation Completed")); }));
+    // Clicked through the window, as the operator's click comes.
+    auto Click = [&w](QWidget* pBtn) {
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, pBtn->mapTo(&w, pBtn->rect().center()));
+    };
+    if (byRoundStart)
+        Click(&w.m_BtnStart);
+    else
+        w.ui->Btn_StartPause->click(); // it lies under the jog panel
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), int(AppControl::RUN_GCODE));
+    QCOMPARE(w.m_BtnStart.isEnabled(), !byRoundStart);
+    w.ClearLog();
+
+    Click(&w.m_BtnStart);
+    QCOMPARE(LogLines(w), QStringList{QStringLiteral("Machine in use")});
+    QCOMPARE(LogColour(w, 0), QColor(255, 150, 0));
+    QCOMPARE(w.m_AppCtrl.m_iRunMode.load(), int(AppControl::RUN_GCODE));
+    QVERIFY(!w.m_AppCtrl.m_bHold);
+    // Shown as the job has it: pressed while it runs from Start, released
+    // again when the form's Start runs it.
+    QCOMPARE(w.m_BtnStart.isEnabled(), !byRoundStart);
+    if (byRoundStart)
+        QVERIFY(Pressed(w.m_BtnStart));
+    else
+        QVERIFY(QTest::qWaitFor([&]() { return !Pressed(w.m_BtnStart); }, 2000));
+    const double fX = w.m_AppCtrl.GetCurPos(X_AXIS);
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.GetCurPos(X_AXIS) > fX; }));
+
+    w.Btn_Stop_pressed();
+    QVERIFY(TickUntil(w, [&]() { return w.m_AppCtrl.m_iRunMode == AppControl::RUN_IDLE; }));
+    w.Btn_Stop_released();
 }
 
 void TestMainWindow::returnPressesNoButtonClickedBefore_data()

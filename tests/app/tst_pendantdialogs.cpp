@@ -2,46 +2,18 @@
 // can be left with Escape alone (no window manager is needed to close it),
 // and while it is open no pendant key reaches the machine but Enter, the
 // emergency stop, which switches the stop in every one of them.
-#include "simcontroller.h"
+#include "programdialogs.h"
 
 #include "core/AppConfig.h"
-#include "designers/dlgshapes.h"
-#include "gcode/gcodeprogram.h"
 #include "app/mainwindow.h"
-#include "settingswindows/dlgmachinesettings.h"
-#include "settingswindows/dlgpwmspndlsettings.h"
-#include "settingswindows/dlgrpicontroller.h"
-#include "ui_mainwindow.h"
-#include "widgets/qtprompter.h"
 
 #include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-// The program's own dialogs, but the DXF file's name is given (its file
-// dialog is a row of its own).
-class CDxfPrompter : public CQtPrompter
-{
-public:
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
-    {
-        if (filter.contains(QStringLiteral("dxf"), Qt::CaseInsensitive))
-            return m_strDxf;
-        return CQtPrompter::OpenFileName(parent, caption, dir, filter);
-    }
-    QString m_strDxf;
-};
-
-QPushButton* Button(QWidget* pIn, const char* pName)
-{
-    return pIn->findChild<QPushButton*>(QString::fromLatin1(pName));
-}
-
 // One pendant key typed into the window that has the keyboard (the grab
 // passes it on to the main window), pressed and let go.
 void Type(QWindow* pWindow, Qt::Key key)
@@ -60,29 +32,17 @@ private slots:
     void everyDialogClosesOnEscape();
 
 private:
-    CSimControllerSetup* m_pSetup = nullptr;
-    CDxfPrompter* m_pPrompter = nullptr;
+    CProgramDialogsRig* m_pRig = nullptr;
 };
 
 void TestPendantDialogs::init()
 {
-    m_pSetup = new CSimControllerSetup;
-    m_pPrompter = new CDxfPrompter;
-    CPrompter::SetInstance(m_pPrompter);
-    AppConfig::m_bEmergencyStopON = false;
-    AppConfig::m_bPWMCtrlUsed = false;
-    AppConfig::m_bHomeSensorsUsed = false;
-    AppConfig::m_bKeyboardCtrlUsed = true;
-    CGCodeProgram::ClearCurGCodeData();
+    m_pRig = new CProgramDialogsRig(true);
 }
 
 void TestPendantDialogs::cleanup()
 {
-    AppConfig::m_bEmergencyStopON = false;
-    AppConfig::m_bKeyboardCtrlUsed = false;
-    CPrompter::SetInstance(nullptr);
-    delete m_pPrompter;
-    delete m_pSetup;
+    delete m_pRig;
 }
 
 using FnOpen = std::function<void(MainWindow&)>;
@@ -94,48 +54,14 @@ void TestPendantDialogs::everyDialogClosesOnEscape_data()
     // The text panel lets the keyboard go to its text field: what is typed
     // is text, but for the keypad Enter, the emergency stop.
     QTest::addColumn<bool>("bTypesText");
-    auto Click = [](QWidget* (*fnIn)(MainWindow&), const char* pName) {
-        return FnOpen([fnIn, pName](MainWindow& w) { Button(fnIn(w), pName)->click(); });
-    };
-    // The shape designer on show, as the operator opens its panels.
-    auto Shapes = [](MainWindow& w) -> QWidget* {
-        w.ui->Btn_ShapeCarving->click();
-        return w.m_DlgShapes.get();
-    };
-    auto GCode = [](MainWindow& w) -> QWidget* { return &w.m_DlgGCode; };
-    auto Machine = [](MainWindow& w) -> QWidget* { return w.m_DlgMachineSettings.get(); };
-
-    QTest::newRow("keypad") << FnOpen([](MainWindow& w) {
-        w.OpenKeypad(w.ui->Btn_SetWorkZero, QStringLiteral("Key Pad"), QString(), QStringLiteral("1"),
-                     stFloatPoint());
-    }) << false;
-    QTest::newRow("question") << FnOpen([](MainWindow& w) { w.ui->Btn_SetWorkZero->click(); }) << false;
-    QTest::newRow("About") << FnOpen([](MainWindow& w) { QTest::mouseClick(w.ui->lineEdit, Qt::LeftButton); })
-                           << false;
-    QTest::newRow("G-code settings") << Click(GCode, "Btn_GCodeRunSettings") << false;
-    QTest::newRow("DXF settings") << Click(GCode, "Btn_OpenDXF") << false;
-    QTest::newRow("file dialog") << Click(GCode, "Btn_OpenGCode") << false;
-    QTest::newRow("PWM settings") << Click(Machine, "Btn_PwmSettings") << false;
-    QTest::newRow("speed table") << FnOpen([](MainWindow& w) {
-        CDlgPwmSpndlSettings pwm(w.m_DlgMachineSettings.get());
-        Button(&pwm, "Btn_SpindleSpeedTable")->click();
-    }) << false;
-    QTest::newRow("pin picker") << FnOpen([](MainWindow& w) {
-        auto* pPinout = w.m_DlgMachineSettings->findChild<dlgRpiController*>();
-        QTest::mouseClick(pPinout->findChild<QLabel*>(QStringLiteral("label_91")), Qt::LeftButton);
-    }) << false;
-    QTest::newRow("text panel") << Click(Shapes, "Btn_ShapeFromTxt") << true;
-    QTest::newRow("picture panel") << Click(Shapes, "Btn_ShapeFromImg") << false;
-    QTest::newRow("ellipse panel") << Click(Shapes, "Btn_AddEllipse") << false;
-    QTest::newRow("drawing panel") << Click(Shapes, "Btn_DrawContour") << false;
+    for (const stProgramDialog& d : ProgramDialogs())
+        QTest::newRow(qPrintable(d.m_strName)) << d.m_fnOpen << d.m_bTypesText;
 }
 
 void TestPendantDialogs::everyDialogClosesOnEscape()
 {
     QFETCH(FnOpen, fnOpen);
     QFETCH(bool, bTypesText);
-    m_pPrompter->m_strDxf = m_pSetup->m_Folder.Root() + QStringLiteral("/part.dxf");
-    WriteRaw(m_pPrompter->m_strDxf, "0\nEOF\n");
 
     MainWindow w;
     w.show();

@@ -1,11 +1,13 @@
 // The G-code run settings dialog: its form, the settings it shows, the three
 // switches, the reference corner and the axis step on its own keypad.
+#include "buttonkeywalk.h"
 #include "fakeprompter.h"
 #include "formcheck.h"
 #include "simcontroller.h"
 
 #include "core/AppConfig.h"
 #include "gcodewindows/dlggcodesettings.h"
+#include "widgets/clickonlybuttons.h"
 
 #include <QtTest>
 
@@ -22,6 +24,7 @@ private slots:
     void axisStep_data();
     void axisStep();
     void resetSlot();
+    void keysPressNoButton();
 };
 
 void TestDlgGCodeSettings::form()
@@ -188,6 +191,38 @@ void TestDlgGCodeSettings::resetSlot()
                                       Q_ARG(QString, BTN_BKGND_GRAY)));
     QCOMPARE(pBtn->styleSheet(), BTN_BKGND_GREEN);
     QTRY_COMPARE(pBtn->styleSheet(), BTN_BKGND_GRAY);
+}
+
+void TestDlgGCodeSettings::keysPressNoButton()
+{
+    // Opened by a click, nothing clicked in it: Return, Enter and Space
+    // switched "Use Program Feed" (a file's path typed with its Return, meant
+    // for a file dialog, switched it on), Tab then Return "Save Execution
+    // Status". In the program no key presses a button; Escape closes it.
+    CClickOnlyButtons clickOnly;
+    CFakePrompter prompter; // a keypad opened by a key would be cancelled
+    const stGCodeRunSettings before = AppConfig::m_GCodeRunSettings;
+    dlgGCodeSettings dlg;
+    dlg.ConfigSettings();
+    QStringList lstPressed;
+    int iResult = -1;
+    WhileModal(
+        [&](QWidget* pDlg) {
+            QTest::keyClicks(pDlg, QStringLiteral("/home/diradi/part.ncc"));
+            QTest::keyClick(pDlg->windowHandle(), Qt::Key_Return);
+            lstPressed = ButtonsPressedByKeys(pDlg);
+            QTest::keyClick(pDlg->windowHandle(), Qt::Key_Escape);
+        },
+        [&] { iResult = dlg.exec(); });
+    QCOMPARE(lstPressed, QStringList());
+    QCOMPARE(iResult, int(QDialog::Rejected));
+    const stGCodeRunSettings& after = AppConfig::m_GCodeRunSettings;
+    QCOMPARE(after.m_bUsePrgmFeed, before.m_bUsePrgmFeed);
+    QCOMPARE(after.m_bSaveExecStatus, before.m_bSaveExecStatus);
+    QCOMPARE(after.m_bUsePrgmSpindleSpeed, before.m_bUsePrgmSpindleSpeed);
+    QCOMPARE(after.m_iHomeRef, before.m_iHomeRef);
+    QCOMPARE(after.m_fAxisStep, before.m_fAxisStep);
+    QCOMPARE(prompter.m_lstPrompts.size(), 0);
 }
 
 QTEST_MAIN(TestDlgGCodeSettings)

@@ -3,6 +3,7 @@
 #include "formcheck.h"
 
 #include "core/Prompter.h"
+#include "widgets/clickonlybuttons.h"
 #include "widgets/dlgkeypad.h"
 #include "widgets/qtprompter.h"
 
@@ -165,9 +166,15 @@ void TestDlgKeyPad::signAndDecimalKeys()
     pad.DisableDecimal();
     QVERIFY(pSign->isEnabled());
     QVERIFY(!pPoint->isEnabled());
-    // No key takes the focus: Enter is OK, not the last digit again.
-    for (QPushButton* pKey : pad.findChildren<QPushButton*>())
+    // In the program no key of the keyboard presses a key of the keypad:
+    // none takes the focus (a Return would type the last digit again) and
+    // OK is no default (a stray Return would take the entry).
+    CClickOnlyButtons clickOnly;
+    pad.show();
+    for (QPushButton* pKey : pad.findChildren<QPushButton*>()) {
         QCOMPARE(pKey->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!pKey->isDefault() && !pKey->autoDefault());
+    }
 }
 
 void TestDlgKeyPad::longValueStaysInView()
