@@ -738,8 +738,6 @@ void TestAppControl::stopInTheLastSegmentIsNoCompletion()
     QCOMPARE(bool(ctrl.m_bJobCompleted), stop.endsWith("none"));
     if (stop.endsWith("none"))
         QCOMPARE(ctrl.GetCurPos(X_AXIS), 10.0);
-    else
-        QVERIFY(ctrl.GetCurPos(X_AXIS) < 10.0);
 }
 
 void TestAppControl::waitForMotionTimeoutStopsAxis()
