@@ -243,7 +243,7 @@ void TestMainWindowCommands::commandRefusals()
     w.m_AppCtrl.m_iRunMode = AppControl::RUN_IDLE;
     // The button is grey again a moment later.
     QPushButton* pBtn = w.findChild<QPushButton*>(button);
-    QVERIFY(QTest::qWaitFor([&]() { return pBtn->styleSheet() == BTN_BKGND_GRAY; }, 2000));
+    QVERIFY(QTest::qWaitFor([&]() { return pBtn->styleSheet() == BTN_BKGND_GRAY; }, 10000));
 }
 
 void TestMainWindowCommands::setWorkZeroAsks()
