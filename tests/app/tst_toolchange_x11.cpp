@@ -71,10 +71,6 @@ bool PendantRefusesJog(MainWindow& w)
            && LogLines(w).first() == QStringLiteral("Axis in use");
 }
 
-bool HeldAndStill(MainWindow& w)
-{
-    return w.m_AppCtrl.IsHeldBetweenSegments() && w.m_AppCtrl.IsMachineIdle() && !CAllAxisCtrl::GetMotionState();
-}
 } // namespace
 
 class TestToolChangeX11 : public QObject
@@ -132,7 +128,7 @@ void TestToolChangeX11::jogPanelAtAToolChange()
     QTest::mouseClick(&w.m_BtnStart, Qt::LeftButton);
     QVERIFY(!w.m_DlgManual.isEnabled());
     // At the tool-change position, held, the jog panel open.
-    QVERIFY2(QTest::qWaitFor([&] { return w.m_DlgManual.isEnabled() && HeldAndStill(w); }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return w.m_DlgManual.isEnabled() && HeldAndStill(w.m_AppCtrl); }, 20000),
              qPrintable(LogLines(w).join(QStringLiteral(" | "))));
     QVERIFY2(QTest::qWaitFor([&] { return LogLines(w).contains(QStringLiteral("Change tool and click start")); }, 5000),
              qPrintable(LogLines(w).join(QStringLiteral(" | "))));
@@ -186,7 +182,7 @@ void TestToolChangeX11::noJogAfterAPause()
     QVERIFY(ctrl.m_bHold);
     pins.Release();
     // Held at the end of the segment it was cutting.
-    QVERIFY(QTest::qWaitFor([&] { return HeldAndStill(w); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return HeldAndStill(w.m_AppCtrl); }, 20000));
     const double fHeldX = ctrl.GetCurPos(X_AXIS);
     QCOMPARE(fHeldX, 5.0);
     // The poll timer has shown the held position since: the jog panel

@@ -39,10 +39,6 @@ QList<stFloatPoint> FirstMove(const CMotionTrace& trace, const stFloatPoint& end
     return steps;
 }
 
-bool HeldAndStill(AppControl& ctrl)
-{
-    return ctrl.IsHeldBetweenSegments() && ctrl.IsMachineIdle() && !CAllAxisCtrl::GetMotionState();
-}
 } // namespace
 
 class TestHandMovedHold : public QObject

@@ -56,9 +56,14 @@ bool ZOnly(const stSegment& seg)
     return seg.m_bMoves[Z_AXIS] && !seg.m_bMoves[X_AXIS] && !seg.m_bMoves[Y_AXIS];
 }
 
-bool HeldAndStill(AppControl& ctrl)
+// The segment after the first one `first` picks; null when there is none.
+const stSegment* NextAfter(const QList<stSegment>& segments, const std::function<bool(const stSegment&)>& first)
 {
-    return ctrl.IsHeldBetweenSegments() && ctrl.IsMachineIdle() && !CAllAxisCtrl::GetMotionState();
+    for (int k = 0; k + 1 < segments.size(); ++k) {
+        if (first(segments[k]))
+            return &segments[k + 1];
+    }
+    return nullptr;
 }
 
 // The segments a run made, and the messages it left.
@@ -231,11 +236,9 @@ private slots:
         QVERIFY(paused.m_bHeld);
 
         // The plunge follows the move down to the surface.
-        int k = 0;
-        while (k < plain.m_lstSegments.size() && !down(plain.m_lstSegments[k]))
-            ++k;
-        QVERIFY(k + 1 < plain.m_lstSegments.size());
-        const stSegment& plunge = plain.m_lstSegments[k + 1];
+        const stSegment* pPlunge = NextAfter(plain.m_lstSegments, down);
+        QVERIFY(pPlunge);
+        const stSegment& plunge = *pPlunge;
         QVERIFY(ZOnly(plunge) && plunge.m_eCmd == CMND_G01 && plunge.m_To.z < 0.0);
         QCOMPARE(plunge.m_fFeed[Z_AXIS], PLUNGE_FEED);
         QCOMPARE(Describe(paused.m_lstSegments), Describe(plain.m_lstSegments));
@@ -288,11 +291,9 @@ private slots:
         }
         // The segment after the hold: from where X was left to the plunge's
         // end, as the plunge line's own words make it from there.
-        int k = 0;
-        while (k < paused.m_lstSegments.size() && !rapid(paused.m_lstSegments[k]))
-            ++k;
-        QVERIFY(k + 1 < paused.m_lstSegments.size());
-        const stSegment& plunge = paused.m_lstSegments[k + 1];
+        const stSegment* pPlunge = NextAfter(paused.m_lstSegments, rapid);
+        QVERIFY(pPlunge);
+        const stSegment& plunge = *pPlunge;
         QVERIFY(plunge.m_bMoves[X_AXIS] && plunge.m_bMoves[Z_AXIS] && plunge.m_To.z < 0.0);
         QVERIFY(std::fabs(paused.m_Jogged.x - plunge.m_To.x - jog) < XY_STEP);
         const QString strLine = QStringLiteral("G1 X%1 Y%2 Z%3")

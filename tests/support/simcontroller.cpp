@@ -6,6 +6,7 @@
 #include "hal/clock.h"
 #include "hal/pins.h"
 #include "hal/simpinbank.h"
+#include "machine/allaxisctrl.h"
 #include "steptrain.h"
 
 #include <QCoreApplication>
@@ -191,4 +192,9 @@ bool RunProgram(const QStringList& lines, AppControl& ctrl, QStringList& message
     const bool bFinished = FinishOperation(ctrl, iTimeoutMs);
     messages = TakeMessages(ctrl);
     return bFinished && messages.filter(QStringLiteral("error")).isEmpty();
+}
+
+bool HeldAndStill(AppControl& ctrl)
+{
+    return ctrl.IsHeldBetweenSegments() && ctrl.IsMachineIdle() && !CAllAxisCtrl::GetMotionState();
 }

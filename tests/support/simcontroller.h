@@ -84,6 +84,10 @@ bool FinishOperation(AppControl& ctrl, int iTimeoutMs = 30000);
 // (an operation ended by the emergency stop sets no finished flag).
 bool WaitThreadEnd(AppControl& ctrl, int iTimeoutMs = 30000);
 
+// The run holds between two segments (Pause, a tool change) with nothing
+// moving: the operator may move axes by hand now.
+bool HeldAndStill(AppControl& ctrl);
+
 // Drains both message queues in the order the texts were queued, each as
 // "error: text" or "info: text".
 QStringList TakeMessages(AppControl& ctrl);
